@@ -1,0 +1,44 @@
+// The settings record shared by the GUI thread and the monitoring thread, and its load.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TAsciiIniFile;
+
+// Flags and 16-bit numbers are single atomic values; the two file names are copied whole
+// under a lock, so neither thread ever sees a torn name.
+struct TSettingsRecord {
+  std::atomic<bool> MesUnits{false};  // true: Celsius, false: Fahrenheit
+  std::atomic<bool> AlOntop{false};
+  std::atomic<std::int16_t> TempAdj{0};
+  std::atomic<std::int16_t> Update{0};
+  std::atomic<std::int16_t> MaxCPUT{0};
+  std::atomic<std::int16_t> MaxMBT{0};
+  std::atomic<bool> CPUEn{false};
+  std::atomic<bool> MBEn{false};
+  std::atomic<bool> PlayW{false};
+
+  std::string CPUWav() const;
+  std::string MBWav() const;
+  void setCPUWav(std::string name);
+  void setMBWav(std::string name);
+
+ private:
+  mutable std::mutex wavMutex_;
+  std::string cpuWav_;
+  std::string mbWav_;
+};
+
+// The program's one record.
+extern TSettingsRecord Settings;
+
+// The name of the settings file, looked up in the current directory at each access.
+inline constexpr const char* kIniFileName = "VARNO.INI";
+inline constexpr const char* kSection = "Settings";
+
+// Reads the record's keys from ini with the load's defaults, in the file's key order.
+// A numeric text that is not an integer throws EConvertError; Update is limited to 0..32767.
+void LoadSettings(const TAsciiIniFile& ini, TSettingsRecord& record);

@@ -1,0 +1,333 @@
+// The visual components the windows are built from.
+#include "Components.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QSizeGrip>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "ComponentLayout.h"
+#include "GuiThread.h"
+
+namespace platform {
+QColor penOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::WindowText); }
+QColor backgroundOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::Window); }
+}  // namespace platform
+
+using platform::backgroundOr;
+using platform::penOr;
+using platform::runOnGui;
+
+namespace {
+const QColor kBevelLight(0xFF, 0xFF, 0xFF);
+const QColor kBevelDark(0x80, 0x80, 0x80);
+
+void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(role, c);
+  w->setPalette(p);
+}
+}  // namespace
+
+// ---- TBevel ----
+
+TBevel::TBevel(QWidget* parent) : QWidget(parent) {}
+
+void TBevel::setShape(const QString& s) {
+  shape_ = s;
+  update();
+}
+
+void TBevel::setStyle(const QString& s) {
+  style_ = s;
+  update();
+}
+
+void TBevel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const bool raised = style_ != QLatin1String("Lowered");
+  const QColor topLeft = raised ? kBevelLight : kBevelDark;
+  const QColor bottomRight = raised ? kBevelDark : kBevelLight;
+  const int w = width();
+  const int h = height();
+  if (shape_ == QLatin1String("Frame")) {
+    // Etched: a grey rectangle inset one pixel at left and top, and a white one moved one
+    // pixel left and up from it.
+    p.setPen(bottomRight);
+    p.drawRect(1, 1, w - 2, h - 2);
+    p.setPen(topLeft);
+    p.drawRect(0, 0, w - 2, h - 2);
+    return;
+  }
+  p.setPen(topLeft);
+  p.drawLine(0, 0, w - 1, 0);
+  p.drawLine(0, 0, 0, h - 1);
+  p.setPen(bottomRight);
+  p.drawLine(0, h - 1, w - 1, h - 1);
+  p.drawLine(w - 1, 0, w - 1, h - 1);
+}
+
+void TBevel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  platform::layoutChildren(this);
+}
+
+// ---- TPanel ----
+
+TPanel::TPanel(QWidget* parent) : QLabel(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAlignment(alignment_);
+}
+
+void TPanel::setCaption(const QString& caption) {
+  runOnGui(this, [this, caption] {
+    if (text() != caption) setText(caption);
+  });
+}
+
+void TPanel::setAlignment(const QString& a) {
+  alignment_ = a;
+  const Qt::Alignment h = a == QLatin1String("Left") ? Qt::AlignLeft : Qt::AlignHCenter;
+  QLabel::setAlignment(h | Qt::AlignVCenter);
+  update();
+}
+
+void TPanel::setPenColor(const QColor& c) {
+  penColor_ = c;
+  update();
+}
+
+void TPanel::setColor(const QColor& c) {
+  color_ = c;
+  update();
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = rect();
+  p.fillRect(r, backgroundOr(color_, this));
+  p.setPen(palette().color(QPalette::Light));
+  p.drawLine(r.left(), r.top(), r.right(), r.top());
+  p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+  p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+  p.setPen(penOr(penColor_, this));
+  p.setFont(font());
+  // Left-aligned text starts one pixel inside the bevel.
+  p.drawText(r.adjusted(2, 1, -1, -1), static_cast<int>(QLabel::alignment()), text());
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+  QLabel::setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+void TLabel::setCaption(const QString& caption) {
+  runOnGui(this, [this, caption] {
+    if (text() != caption) setText(caption);
+  });
+}
+
+void TLabel::setPenColor(const QColor& c) {
+  penColor_ = c;
+  setTextColour(this, QPalette::WindowText, c);
+}
+
+void TLabel::setColor(const QColor& c) {
+  color_ = c;
+  setTextColour(this, QPalette::Window, c);
+  setAutoFillBackground(c.isValid());
+}
+
+// ---- TProgressBar ----
+
+TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(true);
+  syncValue();
+}
+
+void TProgressBar::setCaption(const QString& caption) {
+  runOnGui(this, [this, caption] {
+    if (caption_ == caption) return;
+    caption_ = caption;
+    setAccessibleName(caption);
+    update();
+  });
+}
+
+void TProgressBar::setMin(int m) {
+  min_ = m;
+  syncValue();
+}
+
+void TProgressBar::setMax(int m) {
+  max_ = m;
+  syncValue();
+}
+
+void TProgressBar::setPosition(int p) {
+  runOnGui(this, [this, p] {
+    if (position_ == p) return;
+    position_ = p;
+    syncValue();
+  });
+}
+
+void TProgressBar::syncValue() {
+  // The base bar carries the value for accessibility; it cannot hold values out of range.
+  setRange(min_, max_ > min_ ? max_ : min_ + 1);
+  setValue(std::clamp(position_, minimum(), maximum()));
+  update();
+}
+
+int TProgressBar::FilledPercent() const {
+  if (max_ <= min_) return 0;
+  const long long share = (static_cast<long long>(position_) - min_) * 100 / (static_cast<long long>(max_) - min_);
+  return static_cast<int>(std::clamp<long long>(share, 0, 100));
+}
+
+void TProgressBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect outer = rect();
+  const QColor background = backgroundOr(color_, this);
+  const QColor bar = penOr(penColor_, this);
+  p.fillRect(outer, background);
+  // Sunken border.
+  p.setPen(kBevelDark);
+  p.drawLine(outer.left(), outer.top(), outer.right(), outer.top());
+  p.drawLine(outer.left(), outer.top(), outer.left(), outer.bottom());
+  p.setPen(kBevelLight);
+  p.drawLine(outer.left(), outer.bottom(), outer.right(), outer.bottom());
+  p.drawLine(outer.right(), outer.top(), outer.right(), outer.bottom());
+
+  const QRect inner = outer.adjusted(1, 1, -1, -1);
+  const int filledWidth = inner.width() * FilledPercent() / 100;
+  const QRect filled(inner.left(), inner.top(), filledWidth, inner.height());
+  const QRect empty(inner.left() + filledWidth, inner.top(), inner.width() - filledWidth, inner.height());
+  p.fillRect(filled, bar);
+
+  p.setFont(font());
+  p.setClipRect(empty);
+  p.setPen(bar);
+  p.drawText(inner, Qt::AlignCenter, caption_);
+  p.setClipRect(filled);
+  p.setPen(background);
+  p.drawText(inner, Qt::AlignCenter, caption_);
+}
+
+// ---- TBitBtn ----
+
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
+
+void TBitBtn::setCaption(const QString& caption) {
+  runOnGui(this, [this, caption] { setText(caption); });
+}
+
+void TBitBtn::setGlyph(const QString& path) {
+  glyph_ = path;
+  const QPixmap pixmap(path);
+  setIcon(QIcon(pixmap));
+  setIconSize(pixmap.size());
+}
+
+void TBitBtn::setLayout(const QString& layout) {
+  layout_ = layout;
+  update();
+}
+
+void TBitBtn::paintEvent(QPaintEvent* event) {
+  if (layout_ != QLatin1String("GlyphTop") || text().isEmpty()) {
+    QPushButton::paintEvent(event);
+    return;
+  }
+  // Picture above the caption, the pair centred.
+  QStylePainter p(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  option.icon = QIcon();
+  p.drawControl(QStyle::CE_PushButton, option);
+  const QPixmap pixmap = icon().pixmap(iconSize());
+  const int textHeight = fontMetrics().height();
+  const int total = pixmap.height() + 2 + textHeight;
+  const int top = (height() - total) / 2;
+  p.drawPixmap((width() - pixmap.width()) / 2, top, pixmap);
+  p.drawText(QRect(0, top + pixmap.height() + 2, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, text());
+}
+
+// ---- TStatusBar ----
+
+TStatusBar::TStatusBar(QWidget* parent) : QLabel(parent), grip_(new QSizeGrip(this)) {
+  QLabel::setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setIndent(3);
+}
+
+void TStatusBar::setSimpleText(const QString& text) {
+  runOnGui(this, [this, text] {
+    if (this->text() != text) setText(text);
+  });
+}
+
+void TStatusBar::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  const QSize grip = grip_->sizeHint();
+  grip_->setGeometry(width() - grip.width() - 1, height() - grip.height() - 1, grip.width(), grip.height());
+}
+
+void TStatusBar::paintEvent(QPaintEvent* event) {
+  {
+    QPainter p(this);
+    const QRect r = rect();
+    p.setPen(kBevelDark);
+    p.drawLine(r.left(), r.top(), r.right(), r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    p.setPen(kBevelLight);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+  }
+  QLabel::paintEvent(event);
+}
+
+// ---- TCheckBox ----
+
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+void TCheckBox::setCaption(const QString& caption) {
+  runOnGui(this, [this, caption] { setText(caption); });
+}
+
+void TCheckBox::setChecked(bool on) {
+  // QCheckBox::setChecked emits toggled but never clicked, so click handlers stay quiet.
+  runOnGui(this, [this, on] { QCheckBox::setChecked(on); });
+}
+
+void TCheckBox::setColor(const QColor& c) {
+  color_ = c;
+  setTextColour(this, QPalette::Window, c);
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TEdit::setText(const QString& text) {
+  runOnGui(this, [this, text] { QLineEdit::setText(text); });
+}
+
+void TEdit::setPenColor(const QColor& c) {
+  penColor_ = c;
+  setTextColour(this, QPalette::Text, c);
+}
+
+void TEdit::setColor(const QColor& c) {
+  color_ = c;
+  setTextColour(this, QPalette::Base, c);
+}
+
+void TEdit::setAlignment(const QString& a) {
+  alignment_ = a;
+  QLineEdit::setAlignment(a == QLatin1String("Center") ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+}

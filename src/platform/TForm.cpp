@@ -1,0 +1,131 @@
+// TForm: a top-level window placed by Left/Bottom from the screen's lower-left corner.
+#include "TForm.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "ComponentLayout.h"
+#include "GuiThread.h"
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+void TForm::setCaption(const QString& caption) {
+  platform::runOnGui(this, [this, caption] { setWindowTitle(caption); });
+}
+
+int TForm::screenHeight() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+int TForm::frameHeight() const { return frameGeometry().height(); }
+
+int TForm::Left() const { return pos().x(); }
+
+int TForm::Bottom() const { return screenHeight() - (pos().y() + frameHeight()); }
+
+void TForm::setLeft(int left) {
+  platform::runOnGui(this, [this, left] { move(left, pos().y()); });
+}
+
+void TForm::setBottom(int bottom) {
+  platform::runOnGui(this, [this, bottom] { move(pos().x(), screenHeight() - bottom - frameHeight()); });
+}
+
+void TForm::setBorderIcons(const QString& icons) {
+  borderIcons_ = icons;
+  if (icons.trimmed().isEmpty()) {
+    setWindowFlags(Qt::Window);
+    return;
+  }
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  const QStringList items = icons.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (const QString& raw : items) {
+    const QString item = raw.trimmed();
+    // The system menu holds the Close item, so a window with one can be closed.
+    if (item == QLatin1String("SystemMenu")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (item == QLatin1String("Minimize")) flags |= Qt::WindowMinimizeButtonHint;
+    if (item == QLatin1String("Maximize")) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  setWindowFlags(flags);
+}
+
+void TForm::setIcon(const QString& paths) {
+  icon_ = paths;
+  QIcon icon;
+  for (const QString& path : paths.split(QLatin1Char(','), Qt::SkipEmptyParts)) icon.addFile(path.trimmed());
+  setWindowIcon(icon);
+}
+
+void TForm::finishLoading() {
+  platform::recordAnchors(this);
+  platform::layoutChildren(this);
+}
+
+void TForm::runSetup() {
+  emit SetupShow();  // may throw: the window then counts as not created
+  setupDone_ = true;
+}
+
+void TForm::CreateWindowHandle() {
+  if (!setupDone_) runSetup();
+}
+
+void TForm::Show() {
+  platform::runOnGui(this, [this] {
+    if (!setupDone_ || setupAtEveryShow_) runSetup();
+    hiddenExplicitly_ = false;
+    show();
+  });
+}
+
+void TForm::Hide() {
+  platform::runOnGui(this, [this] {
+    hiddenExplicitly_ = true;
+    hide();
+  });
+}
+
+int TForm::ShowModal() {
+  runSetup();
+  modalResult_ = 0;
+  hiddenExplicitly_ = false;
+  setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  inModal_ = true;
+  connect(this, &TForm::Closed, &loop, &QEventLoop::quit);
+  show();
+  loop.exec();
+  inModal_ = false;
+  hide();
+  setWindowModality(Qt::NonModal);
+  return modalResult_;
+}
+
+void TForm::Close() {
+  platform::runOnGui(this, [this] { close(); });
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  emit CloseRequest();
+  if (ignoreCloseRequest_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  emit Closed();
+}
+
+void TForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A modal form hidden by other means than Close still ends its modal loop.
+  if (inModal_ && !event->spontaneous()) emit Closed();
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  platform::layoutChildren(this);
+}

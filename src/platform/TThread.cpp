@@ -1,0 +1,85 @@
+// TThread: a worker thread with Execute, an interruptible sleep, a terminate request and a wait.
+#include "TThread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <memory>
+
+#include "GuiThread.h"
+
+TThread::~TThread() {
+  Terminate();
+  WaitFor();
+}
+
+void TThread::Start() {
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] { run(); });
+}
+
+void TThread::run() {
+  Execute();
+  finished_.store(true, std::memory_order_release);
+  // Wake a GUI thread that waits for us while delivering events.
+  if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+}
+
+void TThread::Terminate() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->terminated.store(true, std::memory_order_release);
+  }
+  state_->wake.notify_all();
+}
+
+void TThread::WaitFor() {
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) return;
+  if (QCoreApplication::instance() && platform::isGuiThread()) {
+    while (!Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  thread_.join();
+}
+
+bool TThread::Sleep(int ms) {
+  std::unique_lock lock(state_->mutex);
+  if (ms <= 0) {
+    lock.unlock();
+    std::this_thread::yield();
+    return !Terminated();
+  }
+  return !state_->wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+}
+
+bool TThread::Synchronize(std::function<void()> fn) {
+  if (Terminated()) return false;
+  if (platform::isGuiThread()) {
+    fn();
+    return true;
+  }
+  struct Call {
+    std::function<void()> fn;
+    bool done = false;
+  };
+  auto call = std::make_shared<Call>();
+  call->fn = std::move(fn);
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return false;
+  QMetaObject::invokeMethod(
+      app,
+      [state = state_, call] {
+        // The thread may have given up (program stopping): then the work is not started.
+        if (state->terminated.load(std::memory_order_acquire)) return;
+        call->fn();
+        {
+          std::lock_guard lock(state->mutex);
+          call->done = true;
+        }
+        state->wake.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(state_->mutex);
+  state_->wake.wait(lock, [&] { return call->done || Terminated(); });
+  return call->done;
+}

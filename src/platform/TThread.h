@@ -1,0 +1,51 @@
+// TThread: a worker thread with Execute, an interruptible sleep, a terminate request and a wait.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TThread {
+ public:
+  TThread() = default;
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+  // Terminates and waits: a thread object never outlives its thread.
+  virtual ~TThread();
+
+  // Starts Execute on a new thread. A derived class that is created running calls this
+  // at the end of its own constructor.
+  void Start();
+  // Asks Execute to stop; wakes a Sleep and a Synchronize wait at once.
+  void Terminate();
+  bool Terminated() const { return state_->terminated.load(std::memory_order_acquire); }
+  // Waits until Execute has returned. On the GUI thread it keeps delivering events while
+  // waiting, so work the thread is waiting for on the GUI thread can still finish.
+  void WaitFor();
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+
+ protected:
+  virtual void Execute() = 0;
+  // Sleeps ms milliseconds; returns false at once when terminated.
+  bool Sleep(int ms);
+  // Runs fn on the GUI thread and waits for it. Returns false without waiting further
+  // once the thread is terminated (fn then runs not at all, or runs to its end unwatched).
+  bool Synchronize(std::function<void()> fn);
+
+ private:
+  void run();
+
+  // Shared with work posted to the GUI thread, which may run after this object is gone.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> terminated{false};
+  };
+
+  std::thread thread_;
+  std::atomic<bool> finished_{false};
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
