@@ -1,0 +1,98 @@
+// TForm2: the settings dialog.
+#include "Unit2.h"
+
+#include "IniFile.h"
+#include "SettingsRecord.h"
+#include "TApplication.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+std::string text(const TEdit* edit) { return edit->text().toStdString(); }
+
+constexpr std::int32_t kLongestInterval = 32767;  // ms: what the record's interval can hold
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : TForm(parent) {
+  setupUi(this);
+  finishLoading();
+}
+
+void TForm2::Form2OnSetupShow() {
+  TAsciiIniFile ini(kIniFileName);
+  setBottom(ini.ReadInteger(kSection, "SetPos_BOTTOM", 0));
+  setLeft(ini.ReadInteger(kSection, "SetPos_LEFT", 0));
+  CelsFaren->setChecked(ini.ReadBool(kSection, "MesUnits", true));
+  AlOnTop->setChecked(ini.ReadBool(kSection, "AlOntop", true));
+  // Where the file has no value the dialog shows the one in force: the load's default.
+  Edit1->setText(QString::fromStdString(ini.ReadString(kSection, "TempAdj", "+008")));
+  Edit2->setText(QString::fromStdString(ini.ReadString(kSection, "Update", "1000")));
+  MaxCPUT->setText(QString::fromStdString(ini.ReadString(kSection, "MaxCPUT", "85")));
+  MaxMBT->setText(QString::fromStdString(ini.ReadString(kSection, "MaxMBT", "85")));
+  // The alarm switches show what is armed now (an alarm that fired has disarmed itself).
+  CPUEn->setChecked(Settings.CPUEn.load());
+  MBEn->setChecked(Settings.MBEn.load());
+  CPUWav->setText(QString::fromStdString(ini.ReadString(kSection, "CPUWav", "CPUWarn.Wav")));
+  MBWav->setText(QString::fromStdString(ini.ReadString(kSection, "MBWav", "MBWarn.Wav")));
+  PlayW->setChecked(ini.ReadBool(kSection, "PlayW", false));
+  ini.Close();
+}
+
+void TForm2::AlOnTopOnClick() {
+  TApplication::Guard(this, "AlOnTopOnClick", [this] { Settings.AlOntop = AlOnTop->isChecked(); });
+}
+
+void TForm2::CelsFarenOnClick() {
+  TApplication::Guard(this, "CelsFarenOnClick", [this] { Settings.MesUnits = CelsFaren->isChecked(); });
+}
+
+void TForm2::BitBtn1OnClick() {
+  TApplication::Guard(this, "BitBtn1OnClick", [this] {
+    // All or nothing: every number is checked before anything is written or applied.
+    const std::int32_t maxCpu = StrToInt(text(MaxCPUT));
+    const std::int32_t maxMb = StrToInt(text(MaxMBT));
+    const std::int32_t tempAdj = StrToInt(text(Edit1));
+    const std::int32_t interval = StrToInt(text(Edit2));
+    if (interval < 0 || interval > kLongestInterval)
+      throw EConvertError("The refresh interval must be between 0 and 32767 msec.");
+
+    TAsciiIniFile ini(kIniFileName);
+    ini.WriteBool(kSection, "MesUnits", CelsFaren->isChecked());
+    ini.WriteBool(kSection, "AlOnTop", AlOnTop->isChecked());
+    ini.WriteString(kSection, "TempAdj", text(Edit1));
+    ini.WriteString(kSection, "Update", text(Edit2));
+    ini.WriteString(kSection, "MaxCPUT", text(MaxCPUT));
+    ini.WriteString(kSection, "MaxMBT", text(MaxMBT));
+    ini.WriteBool(kSection, "CPUEn", CPUEn->isChecked());
+    ini.WriteBool(kSection, "MBEn", MBEn->isChecked());
+    ini.WriteBool(kSection, "PlayW", PlayW->isChecked());
+    ini.WriteString(kSection, "CPUWav", text(CPUWav));
+    ini.WriteString(kSection, "MBWav", text(MBWav));
+    ini.WriteInteger(kSection, "SetPos_BOTTOM", Bottom());
+    ini.WriteInteger(kSection, "SetPos_LEFT", Left());
+    ini.UpdateFile();  // a failed write leaves the record as it was, too
+    ini.Close();
+
+    // The interval is not applied: it takes effect at the next start.
+    Settings.MaxCPUT = static_cast<std::int16_t>(maxCpu);
+    Settings.MaxMBT = static_cast<std::int16_t>(maxMb);
+    Settings.CPUEn = CPUEn->isChecked();
+    Settings.MBEn = MBEn->isChecked();
+    Settings.setCPUWav(text(CPUWav));
+    Settings.setMBWav(text(MBWav));
+    Settings.PlayW = PlayW->isChecked();
+    Settings.TempAdj = static_cast<std::int16_t>(tempAdj);
+    Close();
+  });
+}
+
+void TForm2::BitBtn2OnClick() {
+  TApplication::Guard(this, "BitBtn2OnClick", [this] {
+    TAsciiIniFile ini(kIniFileName);
+    ini.WriteInteger(kSection, "SetPos_BOTTOM", Bottom());
+    ini.WriteInteger(kSection, "SetPos_LEFT", Left());
+    ini.UpdateFile();
+    ini.Close();
+    Close();
+  });
+}

@@ -1,0 +1,36 @@
+// TForm3: the mini window with the two temperatures and the way back to the main window.
+#include "Unit3.h"
+
+#include "IniFile.h"
+#include "MonitorState.h"
+#include "SettingsRecord.h"
+#include "TApplication.h"
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(QWidget* parent) : TForm(parent) {
+  setupUi(this);
+  finishLoading();
+}
+
+void TForm3::Form3OnSetupShow() {
+  // Placement at the first showing; an unreadable file stops the showing.
+  TAsciiIniFile ini(kIniFileName);
+  setBottom(ini.ReadInteger(kSection, "MiniPos_BOTTOM", 0));
+  setLeft(ini.ReadInteger(kSection, "MiniPos_LEFT", 0));
+  ini.Close();
+}
+
+void TForm3::BitBtn1OnClick() {
+  TApplication::Guard(this, "BitBtn1OnClick", [this] {
+    // Runs on the GUI thread, as does the cycle's test-and-hide: a return never gets undone.
+    MiniMode = false;
+    Hide();
+    if (TForm* monitor = ActiveMonitorForm.load()) monitor->Show();
+    TAsciiIniFile ini(kIniFileName);
+    ini.WriteInteger(kSection, "MiniPos_BOTTOM", Bottom());
+    ini.WriteInteger(kSection, "MiniPos_LEFT", Left());
+    ini.UpdateFile();
+    ini.Close();
+  });
+}

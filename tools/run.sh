@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the program and starts it (extra arguments are passed on;
+# without any it runs on the built-in simulated mainboard).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+[ $# -gt 0 ] || set -- --simulate
+exec build/release/src/app/varno "$@"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is needed, starts a virtual display and an audio server with a null sink,
+# then builds and runs every test for each preset given (default: dev and asan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(dev asan)
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# A display for the end-to-end tests (the widget tests run offscreen).
+display=:$((90 + RANDOM % 200))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export VARNO_TEST_DISPLAY="$display"
+
+# An audio server with a null sink, so alarm sounds and beeps really play.
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
+  --load="module-null-sink sink_name=ci norewinds=1" --load="module-always-sink" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink ci >/dev/null 2>&1 || true
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+for preset in "${presets[@]}"; do
+  echo "=== $preset: configure, build, test"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$(nproc)"
+  ctest --preset "$preset" -j 2
+done
