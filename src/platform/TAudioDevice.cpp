@@ -1,6 +1,7 @@
 // TAudioDevice: the wave-audio device a form holds (not drawn); plays one WAV file.
 #include "TAudioDevice.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaDevices>

@@ -1,0 +1,192 @@
+// Bars, cross-thread setters, the keep-bottom layout and the form's screen position.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+#include "ComponentLayout.h"
+#include "Components.h"
+#include "TForm.h"
+
+namespace {
+
+// Counts the columns of the bar's inner row that carry the bar colour (a row without text).
+int filledColumns(TProgressBar& bar) {
+  const QImage image = bar.grab().toImage();
+  const int row = 2;  // inside the border, above the caption
+  int filled = 0;
+  for (int x = 1; x < image.width() - 1; ++x)
+    if (image.pixelColor(x, row) == bar.PenColor()) ++filled;
+  return filled;
+}
+
+struct BarCase {
+  int max;
+  int position;
+  int percent;
+};
+
+class BarFill : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(BarFill, FillsItsShareAndKeepsTheCaption) {
+  const BarCase c = GetParam();
+  TProgressBar bar;
+  bar.resize(73, 21);
+  bar.setMax(c.max);
+  bar.setPenColor(QColor(0xFF, 0, 0));
+  bar.setColor(QColor(0xCC, 0xCC, 0xCC));
+  bar.setPosition(c.position);
+  bar.setCaption(QStringLiteral("53\u00B0C"));
+  EXPECT_EQ(bar.FilledPercent(), c.percent);
+  EXPECT_EQ(filledColumns(bar), 71 * c.percent / 100);
+  EXPECT_EQ(bar.Position(), c.position);  // out-of-range positions are kept, only drawn clamped
+  EXPECT_EQ(bar.text(), QStringLiteral("53\u00B0C"));
+  EXPECT_EQ(bar.accessibleName(), QStringLiteral("53\u00B0C"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, BarFill,
+                         ::testing::Values(BarCase{100, 50, 50}, BarCase{125, 50, 40}, BarCase{100, 120, 100},
+                                           BarCase{100, -5, 0}, BarCase{125, 125, 100}, BarCase{100, 0, 0}));
+
+TEST(BarCaption, DrawnInBarColourOverEmptyAndBackgroundOverFilled) {
+  TProgressBar bar;
+  bar.resize(73, 21);
+  bar.setPenColor(QColor(0xFF, 0, 0));
+  bar.setColor(QColor(0xCC, 0xCC, 0xCC));
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPixelSize(12);
+  bar.setFont(font);
+  bar.setCaption(QStringLiteral("MMMMMMMM"));
+  auto countOnRow = [&](const QImage& image, int from, int to, const QColor& colour) {
+    int n = 0;
+    for (int y = 5; y < 16; ++y)
+      for (int x = from; x < to; ++x)
+        if (image.pixelColor(x, y) == colour) ++n;
+    return n;
+  };
+  // Empty bar: the caption shows in red on grey.
+  bar.setPosition(0);
+  const QImage empty = bar.grab().toImage();
+  EXPECT_GT(countOnRow(empty, 10, 63, QColor(0xFF, 0, 0)), 20);
+  // Full bar: the caption shows in grey on red.
+  bar.setPosition(100);
+  const QImage full = bar.grab().toImage();
+  EXPECT_GT(countOnRow(full, 10, 63, QColor(0xCC, 0xCC, 0xCC)), 20);
+}
+
+TEST(CrossThreadSetters, LandOnTheGuiThreadInOrder) {
+  TLabel label;
+  TProgressBar bar;
+  TStatusBar status;
+  std::vector<QString> seen;
+  QObject::connect(&bar, &QProgressBar::valueChanged, &bar, [&](int v) {
+    EXPECT_EQ(QThread::currentThread(), qApp->thread());
+    seen.push_back(QString::number(v) + QLatin1Char('/') + label.text());
+  });
+  std::thread worker([&] {
+    for (int i = 1; i <= 50; ++i) {
+      label.setCaption(QString::number(i));
+      bar.setPosition(i);
+    }
+    status.setSimpleText(QStringLiteral("done"));
+  });
+  worker.join();
+  // Nothing has been applied yet: the calls wait in the GUI thread's queue.
+  EXPECT_EQ(status.text(), QString());
+  QTRY_COMPARE(status.text(), QStringLiteral("done"));
+  ASSERT_EQ(seen.size(), 50u);
+  for (int i = 1; i <= 50; ++i) EXPECT_EQ(seen[i - 1], QString::number(i) + QLatin1Char('/') + QString::number(i));
+}
+
+TEST(KeepBottom, ChildrenKeepLeftAndBottomWhenTheParentGrows) {
+  TForm form;
+  form.resize(200, 150);
+  auto* fill = new TBevel(&form);
+  fill->setAlign(QStringLiteral("Client"));
+  fill->setGeometry(0, 0, 200, 150);
+  auto* group = new TBevel(fill);
+  group->setGeometry(10, 60, 100, 50);  // Bottom 40
+  auto* centred = new TPanel(fill);
+  centred->setAlign(QStringLiteral("CenterX"));
+  centred->setGeometry(50, 5, 100, 20);
+  form.finishLoading();
+  form.show();
+  ASSERT_EQ(platform::componentBottom(group), 40);
+
+  form.resize(260, 190);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fill->geometry(), QRect(0, 0, 260, 190));
+  EXPECT_EQ(platform::componentLeft(group), 10);
+  EXPECT_EQ(platform::componentBottom(group), 40);
+  EXPECT_EQ(platform::componentBottom(centred), 125);
+  EXPECT_EQ(platform::componentLeft(centred), 80);
+}
+
+TEST(FormPosition, LeftAndBottomCountFromTheScreensLowerLeftCorner) {
+  TForm form;
+  form.resize(239, 229);
+  form.setLeft(120);
+  form.setBottom(300);
+  const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+  EXPECT_EQ(form.pos().x(), 120);
+  EXPECT_EQ(form.pos().y(), screenHeight - 300 - form.frameGeometry().height());
+  EXPECT_EQ(form.Left(), 120);
+  EXPECT_EQ(form.Bottom(), 300);
+  // Moving vertically keeps Left and the size.
+  form.setBottom(-20);
+  EXPECT_EQ(form.Left(), 120);
+  EXPECT_EQ(form.Bottom(), -20);
+  EXPECT_EQ(form.size(), QSize(239, 229));
+}
+
+TEST(FormSetup, RunsOnceOrAtEveryShowing) {
+  TForm once;
+  int onceCount = 0;
+  QObject::connect(&once, &TForm::SetupShow, &once, [&] { ++onceCount; });
+  once.Show();
+  once.Hide();
+  once.Show();
+  EXPECT_EQ(onceCount, 1);
+
+  TForm dialog;
+  dialog.setSetupAtEveryShow(true);
+  int dialogCount = 0;
+  QObject::connect(&dialog, &TForm::SetupShow, &dialog, [&] {
+    ++dialogCount;
+    QMetaObject::invokeMethod(&dialog, [&] { dialog.Close(); }, Qt::QueuedConnection);
+  });
+  dialog.ShowModal();
+  dialog.ShowModal();
+  EXPECT_EQ(dialogCount, 2);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(FormSetup, AFailedSetupLeavesTheWindowHiddenAndIsRetried) {
+  TForm form;
+  int attempts = 0;
+  QObject::connect(&form, &TForm::SetupShow, &form, [&] {
+    if (++attempts == 1) throw std::runtime_error("Cannot open ini-file.");
+  });
+  EXPECT_THROW(form.Show(), std::runtime_error);
+  EXPECT_FALSE(form.isVisible());
+  form.Show();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(attempts, 2);
+}
+
+TEST(FormClose, AnIgnoredCloseRequestStillReachesItsHandler) {
+  TForm mini;
+  mini.setIgnoreCloseRequest(true);
+  int requests = 0;
+  QObject::connect(&mini, &TForm::CloseRequest, &mini, [&] { ++requests; });
+  mini.show();
+  mini.close();
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(mini.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// TThread: interruptible sleep, terminate, Synchronize and its give-up on stop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+
+#include "TThread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Sleeper final : public TThread {
+ public:
+  explicit Sleeper(int ms) : ms_(ms) { Start(); }
+  ~Sleeper() override {
+    Terminate();
+    WaitFor();
+  }
+  std::atomic<int> cycles{0};
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      if (!Sleep(ms_)) break;
+      ++cycles;
+    }
+  }
+
+ private:
+  int ms_;
+};
+
+TEST(TThreadTest, TerminateWakesALongSleepAtOnce) {
+  Sleeper thread(60'000);
+  QTest::qWait(50);
+  const auto start = Clock::now();
+  thread.Terminate();
+  thread.WaitFor();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(thread.cycles.load(), 0);
+  EXPECT_TRUE(thread.Finished());
+}
+
+TEST(TThreadTest, ZeroIntervalRunsBackToBack) {
+  Sleeper thread(0);
+  QTRY_VERIFY(thread.cycles.load() > 100);
+}
+
+class Caller final : public TThread {
+ public:
+  explicit Caller(std::function<void()> work) : work_(std::move(work)) { Start(); }
+  ~Caller() override {
+    Terminate();
+    WaitFor();
+  }
+  std::atomic<int> result{-1};
+
+ protected:
+  void Execute() override { result = Synchronize(work_) ? 1 : 0; }
+
+ private:
+  std::function<void()> work_;
+};
+
+TEST(TThreadTest, SynchronizeRunsOnTheGuiThreadAndWaits) {
+  QThread* ranOn = nullptr;
+  Caller caller([&] { ranOn = QThread::currentThread(); });
+  caller.WaitFor();  // delivers events meanwhile
+  EXPECT_EQ(caller.result.load(), 1);
+  EXPECT_EQ(ranOn, qApp->thread());
+}
+
+TEST(TThreadTest, SynchronizeGivesUpWhenTerminated) {
+  // The GUI thread is busy elsewhere (here: not delivering events); Terminate ends the wait.
+  std::atomic<bool> ran{false};
+  Caller caller([&] { ran = true; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  caller.Terminate();
+  caller.WaitFor();
+  EXPECT_EQ(caller.result.load(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran.load());  // work not started once the thread gave up
+}
+
+}  // namespace
