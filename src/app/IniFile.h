@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A text that is not an integer: "'%s' is not a legal integer value".
@@ -19,35 +20,72 @@ class EInOutError : public std::runtime_error {
 };
 
 // Text to integer: blanks at both ends ignored, empty gives 0, "$" hexadecimal, optional
-// sign, accumulated in 32 bits with wrap-around. Throws EConvertError.
+// sign, accumulated in 32 bits with wrap-around. Throws EConvertError naming the text as given.
 std::int32_t StrToInt(const std::string& text);
-// Same, but returns false instead of throwing.
+// Same, but returns false instead of throwing (value is then left alone).
 bool TryStrToInt(const std::string& text, std::int32_t& value);
 // Integer to text: decimal, "-" before negative values, no "+", no leading zeros.
 std::string IntToStr(std::int64_t value);
 
+// The store of one settings file. Every handler that touches the file opens its own store,
+// reads or writes a few keys, writes back and closes; the file is never held open.
+// Section and key names are compared without regard to ASCII letter case.
+//
+// Reading, line by line (a line ends at LF; a CR just before it, or at the very end of the
+// file, is part of the line end):
+//  - an empty line is skipped; a line starting with ";", "#" or "%" is a comment and skipped;
+//  - a line starting with "[" opens a section named by the text up to the first "]" (or to
+//    the end of the line), blanks included; a name already present (any case) continues that
+//    section; "[]" is a section with an empty name like any other and is written as "[]";
+//  - any other line is a key line: the key before the first "=", the value after it, each
+//    without blanks (spaces) at both ends; no "=" means an empty value. Duplicates are kept
+//    in order, lookups find the first. Lines are read whole, however long.
+//  - key lines before the first header are kept in a leading block with no header: no lookup
+//    reaches them, and the write-back puts them back in front of the first header. Dropping
+//    them would lose whatever another tool or a hand edit put there; giving them a "[]"
+//    header would change the file and mix them with a real "[]" section.
+// Writing back always produces the whole file in one form: CRLF line ends; per section
+// "[" name "]" and an empty line, then key=value lines in the section's order, then an empty
+// line. A key that a comment or header would swallow on the next read (it starts with ";",
+// "#", "%" or "[") is written with one leading blank, which the next read removes again.
 class TAsciiIniFile {
  public:
   // Reads the file into memory. A missing file gives an empty store and creates nothing;
-  // an existing file that cannot be read throws EInOutError("Cannot open ini-file.").
+  // an existing file that cannot be read (no permission, a directory, not a plain file, a
+  // read error) throws EInOutError("Cannot open ini-file.").
   explicit TAsciiIniFile(std::string fileName);
 
+  // A store holding text as if it had been read from fileName (the file is not touched).
+  static TAsciiIniFile FromText(std::string fileName, std::string_view text);
+
   std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+  // The stored text converted by TryStrToInt; the default if the key is missing or the
+  // text is not an integer.
   std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue) const;
+  // "True"/"False" in any letter case; anything else gives the default.
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
+  // Sets the first matching key in place (keeping its position and letter case), or appends
+  // the key to its section, or appends a new section. Marks the store changed.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, std::int64_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
 
-  // If changed: rewrites the whole file (through a temporary file renamed over it, so a
-  // failure leaves the old file intact) and clears the mark. Throws EInOutError.
+  // If changed: rewrites the whole file and clears the mark. The new text goes into a
+  // temporary file in the file's directory, is flushed to disk and renamed over the old file,
+  // so a failure at any point leaves the previous file intact. An existing file that this
+  // process may not write is never replaced. The old file's permissions are kept; a symbolic
+  // link is followed and its target rewritten. Throws EInOutError naming the file and the
+  // reason; the store then stays changed.
   void UpdateFile();
-  // Writes back, then frees the store.
+  // Writes back, then frees the store. A store destroyed without Close writes nothing.
   void Close();
 
   // The whole file as the write-back produces it.
   std::string Render() const;
+
+  bool Modified() const { return changed_; }
+  const std::string& FileName() const { return fileName_; }
 
  private:
   struct Entry {
@@ -56,8 +94,16 @@ class TAsciiIniFile {
   };
   struct Section {
     std::string name;
+    bool hasHeader = true;  // false only for the leading block of key lines before any header
     std::vector<Entry> entries;
   };
+
+  struct FromTextTag {};
+  TAsciiIniFile(FromTextTag, std::string fileName, std::string_view text);
+
+  void parse(std::string_view text);
+  Section* findSection(const std::string& section);
+  const Section* findSection(const std::string& section) const;
   const Entry* find(const std::string& section, const std::string& key) const;
 
   std::string fileName_;

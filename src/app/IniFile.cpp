@@ -1,0 +1,416 @@
+// The settings file store: reading the text format, lookups, the whole-file write-back.
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+constexpr const char* kCannotOpen = "Cannot open ini-file.";
+constexpr const char* kLineEnd = "\r\n";
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Blanks are the space character only; tabs and other characters stay.
+std::string_view TrimBlanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text-to-integer rules; false if the text is not an integer.
+bool ParseInteger(std::string_view text, std::int32_t& value) {
+  std::string_view s = TrimBlanks(text);
+  if (s.empty()) {
+    value = 0;
+    return true;
+  }
+  // Unsigned 32-bit arithmetic: a number too long for 32 bits wraps around.
+  std::uint32_t acc = 0;
+  if (s.front() == '$') {
+    s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s) {
+      const int digit = HexDigit(c);
+      if (digit < 0) return false;
+      acc = acc * 16u + static_cast<std::uint32_t>(digit);
+    }
+  } else {
+    bool negative = false;
+    if (s.front() == '-' || s.front() == '+') {
+      negative = s.front() == '-';
+      s.remove_prefix(1);
+    }
+    if (s.empty()) return false;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      acc = acc * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) acc = 0u - acc;
+  }
+  value = static_cast<std::int32_t>(acc);
+  return true;
+}
+
+// A key that the next read would take for a comment or a section header.
+bool NeedsLeadingBlank(std::string_view key) {
+  if (key.empty()) return false;
+  const char c = key.front();
+  return c == ';' || c == '#' || c == '%' || c == '[';
+}
+
+std::string OsReason(int err) { return std::system_category().message(err); }
+
+[[noreturn]] void ThrowWriteError(const std::string& fileName, int err) {
+  throw EInOutError("Cannot write ini-file " + fileName + ": " + OsReason(err) + ".");
+}
+
+// Closes the descriptor on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result (a delayed write error can surface here).
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string ReadWholeFile(const std::string& fileName, bool& exists) {
+  exists = false;
+  // O_NONBLOCK: a FIFO in the file's place must not block the open; it is refused below.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    throw EInOutError(kCannotOpen);
+  }
+  FileDescriptor file(fd);
+  exists = true;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EInOutError(kCannotOpen);
+  std::string text;
+  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EInOutError(kCannotOpen);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The path the write-back replaces: a symbolic link is followed, so the link stays a link.
+std::string ReplacementTarget(const std::string& fileName) {
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+      std::string target(resolved);
+      std::free(resolved);
+      return target;
+    }
+  }
+  return fileName;
+}
+
+// Creates a new, unique file beside target; returns its descriptor and fills tempName.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempName) {
+  static std::atomic<unsigned> counter{0};
+  const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long seed = ticks ^ (static_cast<unsigned long long>(::getpid()) << 32);
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + counter.fetch_add(1);
+    std::string suffix;
+    unsigned long long bits = seed >> 16;
+    for (int i = 0; i < 6; ++i) {
+      suffix += kLetters[bits % (sizeof kLetters - 1)];
+      bits /= sizeof kLetters - 1;
+    }
+    tempName = target + ".tmp-" + suffix;
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Replaces fileName with text so that, whatever fails, either the old or the new file is
+// there whole: temporary file, flush to disk, rename.
+void ReplaceFileContents(const std::string& fileName, const std::string& text) {
+  const std::string target = ReplacementTarget(fileName);
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) ThrowWriteError(fileName, errno);
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) ThrowWriteError(fileName, EISDIR);
+    if (!S_ISREG(old.st_mode)) ThrowWriteError(fileName, EINVAL);
+    // The rename would replace even a write-protected file; a file we may not write is an
+    // error, as it would be if we wrote into it directly.
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) ThrowWriteError(fileName, errno);
+    ::close(probe);
+  }
+
+  std::string tempName;
+  const int fd = CreateTemporaryBeside(target, exists ? (old.st_mode & 0777) : 0666, tempName);
+  if (fd < 0) ThrowWriteError(fileName, errno);
+  FileDescriptor temp(fd);
+  auto abandon = [&](int err) {
+    if (temp.get() >= 0) temp.close();
+    ::unlink(tempName.c_str());
+    ThrowWriteError(fileName, err);
+  };
+
+  if (exists) {
+    // Keep owner and permissions of the old file where we may (the umask may have cut them).
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */ }
+    }
+    if (::fchmod(fd, old.st_mode & 0777) != 0) abandon(errno);
+  }
+
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      abandon(errno);
+    }
+    if (n == 0) abandon(EIO);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) abandon(errno);
+  if (temp.close() != 0) abandon(errno);
+  if (::rename(tempName.c_str(), target.c_str()) != 0) abandon(errno);
+
+  // Make the rename itself durable; a directory that cannot be flushed changes nothing now.
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace
+
+std::int32_t StrToInt(const std::string& text) {
+  std::int32_t value = 0;
+  if (!ParseInteger(text, value)) throw EConvertError("'" + text + "' is not a legal integer value");
+  return value;
+}
+
+bool TryStrToInt(const std::string& text, std::int32_t& value) {
+  std::int32_t parsed = 0;
+  if (!ParseInteger(text, parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+TAsciiIniFile::TAsciiIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+  bool exists = false;
+  const std::string text = ReadWholeFile(fileName_, exists);
+  parse(text);
+}
+
+TAsciiIniFile::TAsciiIniFile(FromTextTag, std::string fileName, std::string_view text)
+    : fileName_(std::move(fileName)) {
+  parse(text);
+}
+
+TAsciiIniFile TAsciiIniFile::FromText(std::string fileName, std::string_view text) {
+  return TAsciiIniFile(FromTextTag{}, std::move(fileName), text);
+}
+
+void TAsciiIniFile::parse(std::string_view text) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t current = kNone;  // index into sections_; kNone before the first line that needs one
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t lf = text.find('\n', pos);
+    std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    if (line.empty()) continue;
+    const char first = line.front();
+    if (first == ';' || first == '#' || first == '%') continue;
+
+    if (first == '[') {
+      std::string_view name = line.substr(1);
+      const std::size_t close = name.find(']');
+      if (close != std::string_view::npos) name = name.substr(0, close);
+      current = kNone;
+      for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].hasHeader && SameName(sections_[i].name, name)) {
+          current = i;
+          break;
+        }
+      }
+      if (current == kNone) {
+        sections_.push_back(Section{std::string(name), true, {}});
+        current = sections_.size() - 1;
+      }
+      continue;
+    }
+
+    const std::size_t eq = line.find('=');
+    const std::string_view key = TrimBlanks(line.substr(0, eq));
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : TrimBlanks(line.substr(eq + 1));
+    if (current == kNone) {
+      // Only reachable before the first header, so the leading block is (or becomes) the first.
+      if (sections_.empty()) sections_.push_back(Section{std::string(), false, {}});
+      current = 0;
+    }
+    sections_[current].entries.push_back(Entry{std::string(key), std::string(value)});
+  }
+}
+
+TAsciiIniFile::Section* TAsciiIniFile::findSection(const std::string& section) {
+  for (Section& s : sections_) {
+    if (s.hasHeader && SameName(s.name, section)) return &s;
+  }
+  return nullptr;
+}
+
+const TAsciiIniFile::Section* TAsciiIniFile::findSection(const std::string& section) const {
+  return const_cast<TAsciiIniFile*>(this)->findSection(section);
+}
+
+const TAsciiIniFile::Entry* TAsciiIniFile::find(const std::string& section, const std::string& key) const {
+  const Section* s = findSection(section);
+  if (s == nullptr) return nullptr;
+  for (const Entry& e : s->entries) {
+    if (SameName(e.key, key)) return &e;
+  }
+  return nullptr;
+}
+
+std::string TAsciiIniFile::ReadString(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) const {
+  const Entry* e = find(section, key);
+  return e != nullptr ? e->value : defaultValue;
+}
+
+std::int32_t TAsciiIniFile::ReadInteger(const std::string& section, const std::string& key,
+                                        std::int32_t defaultValue) const {
+  const Entry* e = find(section, key);
+  std::int32_t value = defaultValue;
+  if (e != nullptr && !TryStrToInt(e->value, value)) value = defaultValue;
+  return value;
+}
+
+bool TAsciiIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {
+  const Entry* e = find(section, key);
+  if (e == nullptr) return defaultValue;
+  if (SameName(e->value, "True")) return true;
+  if (SameName(e->value, "False")) return false;
+  return defaultValue;
+}
+
+void TAsciiIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  Section* s = findSection(section);
+  if (s == nullptr) {
+    sections_.push_back(Section{section, true, {}});
+    s = &sections_.back();
+  }
+  Entry* target = nullptr;
+  for (Entry& e : s->entries) {
+    if (SameName(e.key, key)) {
+      target = &e;
+      break;
+    }
+  }
+  if (target != nullptr) {
+    target->value = value;
+  } else {
+    s->entries.push_back(Entry{key, value});
+  }
+  changed_ = true;
+}
+
+void TAsciiIniFile::WriteInteger(const std::string& section, const std::string& key, std::int64_t value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TAsciiIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "True" : "False");
+}
+
+std::string TAsciiIniFile::Render() const {
+  std::string out;
+  for (const Section& s : sections_) {
+    if (s.hasHeader) {
+      out += '[';
+      out += s.name;
+      out += ']';
+      out += kLineEnd;
+      out += kLineEnd;
+    }
+    for (const Entry& e : s.entries) {
+      if (NeedsLeadingBlank(e.key)) out += ' ';
+      out += e.key;
+      out += '=';
+      out += e.value;
+      out += kLineEnd;
+    }
+    out += kLineEnd;
+  }
+  return out;
+}
+
+void TAsciiIniFile::UpdateFile() {
+  if (!changed_) return;
+  ReplaceFileContents(fileName_, Render());
+  changed_ = false;
+}
+
+void TAsciiIniFile::Close() {
+  UpdateFile();
+  sections_.clear();
+  changed_ = false;
+}
