@@ -1,0 +1,200 @@
+// End-to-end harness: a private X display, the real program started as a user would, and
+// what a user does to it (find windows, click, type, close, move).
+#include "Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <cstring>
+
+namespace {
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+QString windowTitle(Display* display, Window window) {
+  Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  QString title;
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &rest, &data) ==
+          Success &&
+      data != nullptr) {
+    title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    XFree(data);
+    return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name != nullptr) {
+    title = QString::fromLocal8Bit(name);
+    XFree(name);
+  }
+  return title;
+}
+}  // namespace
+
+Desktop::Desktop() {
+  // -displayfd lets the server choose a free display and tell us its number.
+  server_.setProcessChannelMode(QProcess::SeparateChannels);
+  server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp")});
+  if (!server_.waitForStarted(5000)) return;
+  QElapsedTimer timer;
+  timer.start();
+  QByteArray number;
+  while (timer.elapsed() < 10000 && !number.contains('\n')) {
+    server_.waitForReadyRead(200);
+    number += server_.readAllStandardOutput();
+  }
+  name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+  display_ = XOpenDisplay(name_.toLatin1().constData());
+}
+
+Desktop::~Desktop() {
+  if (display_) XCloseDisplay(dpy(display_));
+  server_.terminate();
+  server_.waitForFinished(3000);
+}
+
+int Desktop::screenHeight() const { return DisplayHeight(dpy(display_), DefaultScreen(dpy(display_))); }
+
+QProcessEnvironment Desktop::environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), name_);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  return env;
+}
+
+std::optional<unsigned long> Desktop::findWindow(const QString& title) const {
+  Display* d = dpy(display_);
+  Window root = DefaultRootWindow(d);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::optional<unsigned long> found;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count && !found; ++i)
+    if (windowTitle(d, children[i]) == title) found = children[i];
+  if (children) XFree(children);
+  return found;
+}
+
+bool Desktop::isViewable(unsigned long window) const {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(dpy(display_), window, &attributes)) return false;
+  return attributes.map_state == IsViewable;
+}
+
+std::optional<unsigned long> Desktop::waitForViewable(const QString& title, int timeoutMs) const {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    XSync(dpy(display_), False);
+    if (auto w = findWindow(title); w && isViewable(*w)) return w;
+    QThread::msleep(10);
+  } while (timer.elapsed() < timeoutMs);
+  return std::nullopt;
+}
+
+QRect Desktop::geometry(unsigned long window) const {
+  Display* d = dpy(display_);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(d, window, &attributes)) return {};
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return QRect(x, y, attributes.width, attributes.height);
+}
+
+void Desktop::sendCloseRequest(unsigned long window) const {
+  Display* d = dpy(display_);
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XFlush(d);
+}
+
+bool Desktop::xdotool(const QStringList& args) const {
+  QProcess tool;
+  tool.setProcessEnvironment(environment());
+  tool.start(QStringLiteral("xdotool"), args);
+  return tool.waitForFinished(5000) && tool.exitCode() == 0;
+}
+
+void Desktop::click(int x, int y) const {
+  xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+           QStringLiteral("1")});
+}
+
+void Desktop::typeText(const QString& text) const {
+  xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+void Desktop::key(const QString& keys) const { xdotool({QStringLiteral("key"), keys}); }
+
+void Desktop::moveWindow(unsigned long window, int x, int y) const {
+  XMoveWindow(dpy(display_), window, x, y);
+  XSync(dpy(display_), False);
+}
+
+bool Desktop::screenshot(const QString& path) const {
+  QProcess tool;
+  tool.setProcessEnvironment(environment());
+  tool.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+  return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+ProgramRun::ProgramRun(const Desktop& desktop, const QString& workDir, const QStringList& args, bool unprivileged) {
+  process_.setProcessEnvironment(desktop.environment());
+  process_.setWorkingDirectory(workDir);
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  if (unprivileged) {
+    QStringList wrapped{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                        programPath()};
+    process_.start(QStringLiteral("setpriv"), wrapped + args);
+  } else {
+    process_.start(programPath(), args);
+  }
+  process_.waitForStarted(5000);
+}
+
+ProgramRun::~ProgramRun() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+}
+
+std::optional<int> ProgramRun::waitForExit(int timeoutMs) {
+  if (!process_.waitForFinished(timeoutMs) && process_.state() != QProcess::NotRunning) return std::nullopt;
+  output_ += QString::fromLocal8Bit(process_.readAll());
+  if (process_.exitStatus() != QProcess::NormalExit) return std::nullopt;
+  return process_.exitCode();
+}
+
+QString ProgramRun::output() {
+  output_ += QString::fromLocal8Bit(process_.readAll());
+  return output_;
+}
+
+QString programPath() { return QStringLiteral(VARNO_PROGRAM); }
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}

@@ -1,0 +1,73 @@
+// End-to-end harness: a private X display, the real program started as a user would, and
+// what a user does to it (find windows, click, type, close, move).
+#pragma once
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+// A private Xvfb display for one test process, with an X connection to inspect it.
+class Desktop {
+ public:
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  QString name() const { return name_; }  // e.g. ":93"
+  int screenHeight() const;
+
+  // The top-level window with this exact title, if one exists (mapped or not).
+  std::optional<unsigned long> findWindow(const QString& title) const;
+  bool isViewable(unsigned long window) const;
+  // Waits until a window with this title is viewable (mapped); returns it.
+  std::optional<unsigned long> waitForViewable(const QString& title, int timeoutMs) const;
+  // Outer geometry relative to the screen's top-left corner.
+  QRect geometry(unsigned long window) const;
+  // A close request as the window list or a window manager sends it (WM_DELETE_WINDOW).
+  void sendCloseRequest(unsigned long window) const;
+
+  // Input through the X test extension (xdotool).
+  void click(int x, int y) const;
+  void typeText(const QString& text) const;
+  void key(const QString& keys) const;  // xdotool key names, e.g. "Tab", "ctrl+a"
+  void moveWindow(unsigned long window, int x, int y) const;
+  // Saves the whole screen as PNG.
+  bool screenshot(const QString& path) const;
+
+  QProcessEnvironment environment() const;
+
+ private:
+  bool xdotool(const QStringList& args) const;
+  QProcess server_;
+  QString name_;
+  void* display_ = nullptr;  // Display*
+};
+
+// The real program, started in its own working directory.
+class ProgramRun {
+ public:
+  // unprivileged: run as the user "nobody" (for tests that need file permissions to bite
+  // while the tests themselves run as root).
+  ProgramRun(const Desktop& desktop, const QString& workDir, const QStringList& args, bool unprivileged = false);
+  ~ProgramRun();
+  // Waits for the end; returns the exit code, or nullopt on timeout or crash.
+  std::optional<int> waitForExit(int timeoutMs);
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  QString output();  // standard output and error so far
+  qint64 pid() const { return process_.processId(); }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+// Path of the program under test.
+QString programPath();
+// Reads a file whole (empty when missing).
+QByteArray readFile(const QString& path);

@@ -1,0 +1,182 @@
+// The real program started as a user starts it: command line, windows, ending, positions.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <unistd.h>
+
+#include "Desktop.h"
+
+namespace {
+
+const QString kMain = QStringLiteral("VARNO Monitor");
+const QString kMini = QStringLiteral("VARNO");
+const QString kDialog = QStringLiteral("Settings");
+
+QString iniPath(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("VARNO.INI")); }
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// Runs the program without a display (options that end before any window).
+std::pair<int, QString> runPlain(const QStringList& args) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  process.setProcessEnvironment(env);
+  process.start(programPath(), args);
+  process.waitForFinished(10000);
+  return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.ok()) << "no Xvfb display";
+    ASSERT_TRUE(dir.isValid());
+  }
+  // The Exit button's centre on screen (client position 176+30, 195+15).
+  QPoint exitButton(unsigned long window) const {
+    const QRect g = desktop.geometry(window);
+    return g.topLeft() + QPoint(176 + 30, 195 + 15);
+  }
+  Desktop desktop;
+  QTemporaryDir dir;
+};
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+  auto [helpCode, help] = runPlain({QStringLiteral("--help")});
+  EXPECT_EQ(helpCode, 0);
+  EXPECT_TRUE(help.contains(QStringLiteral("Usage: varno"))) << help.toStdString();
+  auto [versionCode, version] = runPlain({QStringLiteral("--version")});
+  EXPECT_EQ(versionCode, 0);
+  EXPECT_TRUE(version.startsWith(QStringLiteral("varno "))) << version.toStdString();
+  auto [unknownCode, unknown] = runPlain({QStringLiteral("--frobnicate")});
+  EXPECT_EQ(unknownCode, 2);
+  EXPECT_TRUE(unknown.contains(QStringLiteral("--frobnicate"))) << unknown.toStdString();
+  EXPECT_TRUE(unknown.contains(QStringLiteral("Usage: varno"))) << unknown.toStdString();
+}
+
+TEST_F(ProgramTest, CloseRequestEndsTheProgramWithinASecondAndStoresNothing) {
+  ProgramRun run(desktop, dir.path(), {});
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run.output().toStdString();
+  // The mini window and the dialog exist in the program but are not on screen.
+  for (const QString& title : {kMini, kDialog}) {
+    auto window = desktop.findWindow(title);
+    EXPECT_TRUE(!window || !desktop.isViewable(*window)) << title.toStdString();
+  }
+  // With no settings file the window opens at the screen's lower-left corner.
+  const QRect g = desktop.geometry(*main);
+  EXPECT_EQ(g.left(), 0);
+  EXPECT_EQ(g.bottom() + 1, desktop.screenHeight());
+
+  QElapsedTimer timer;
+  timer.start();
+  desktop.sendCloseRequest(*main);
+  const auto code = run.waitForExit(5000);
+  ASSERT_TRUE(code) << run.output().toStdString();
+  EXPECT_EQ(*code, 0);
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_FALSE(QFile::exists(iniPath(dir))) << "starting and closing must not create the settings file";
+}
+
+TEST_F(ProgramTest, ExitStoresThePositionAndTheNextStartOpensThere) {
+  {
+    ProgramRun run(desktop, dir.path(), {});
+    auto main = desktop.waitForViewable(kMain, 10000);
+    ASSERT_TRUE(main);
+    desktop.moveWindow(*main, 300, 200);
+    QThread::msleep(300);
+    const QPoint exit = exitButton(*main);
+    desktop.click(exit.x(), exit.y());
+    const auto code = run.waitForExit(5000);
+    ASSERT_TRUE(code) << run.output().toStdString();
+    EXPECT_EQ(*code, 0);
+  }
+  const int bottom = desktop.screenHeight() - 200 - 229;
+  EXPECT_EQ(readFile(iniPath(dir)),
+            QStringLiteral("[Settings]\r\n\r\nPos_BOTTOM=%1\r\nPos_LEFT=300\r\n\r\n").arg(bottom).toUtf8());
+
+  ProgramRun again(desktop, dir.path(), {});
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(desktop.geometry(*main).topLeft(), QPoint(300, 200));
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(again.waitForExit(5000), std::optional<int>(0));
+}
+
+TEST_F(ProgramTest, ClosingFromTheWindowLeavesTheSettingsFileUnchanged) {
+  const QByteArray before = "; my settings\r\n[Settings]\r\nPos_LEFT = 40\r\nPos_BOTTOM=500\r\n";
+  writeFile(iniPath(dir), before);
+  ProgramRun run(desktop, dir.path(), {});
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(desktop.geometry(*main).topLeft(), QPoint(40, desktop.screenHeight() - 500 - 229));
+  desktop.moveWindow(*main, 10, 10);
+  QThread::msleep(200);
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+  EXPECT_EQ(readFile(iniPath(dir)), before);
+}
+
+TEST_F(ProgramTest, StartWordShowsOnlyTheMiniWindowInAnyLetterCase) {
+  for (const QString& word : {QStringLiteral("mini"), QStringLiteral("Mini")}) {
+    ProgramRun run(desktop, dir.path(), {word, QStringLiteral("ignored")});
+    auto mini = desktop.waitForViewable(kMini, 10000);
+    ASSERT_TRUE(mini) << word.toStdString() << run.output().toStdString();
+    QThread::msleep(300);
+    auto main = desktop.findWindow(kMain);
+    EXPECT_TRUE(!main || !desktop.isViewable(*main));
+    // The program still ends through a close request to the (hidden) main window.
+    if (main) desktop.sendCloseRequest(*main);
+    EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+  }
+  // A word that only starts like the start word is not it.
+  ProgramRun run(desktop, dir.path(), {QStringLiteral("MINI2")});
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main);
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+}
+
+TEST_F(ProgramTest, AFailedWriteBackShowsTheErrorAndKeepsTheOldFile) {
+  // The settings file lies in a directory the program may not write to. Root may write
+  // anywhere, so the program then runs as the unprivileged user "nobody".
+  const QByteArray before = "[Settings]\r\n\r\nPos_BOTTOM=100\r\nPos_LEFT=100\r\n\r\n";
+  writeFile(iniPath(dir), before);
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const auto exec = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  QFile::setPermissions(iniPath(dir), readOnly);
+  QFile::setPermissions(dir.path(), readOnly | exec);
+  struct Restore {
+    QString path;
+    ~Restore() { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+  } restore{dir.path()};
+
+  ProgramRun run(desktop, dir.path(), {}, /*unprivileged=*/geteuid() == 0);
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run.output().toStdString();
+  const QPoint exit = exitButton(*main);
+  desktop.click(exit.x(), exit.y());
+  auto error = desktop.waitForViewable(QStringLiteral("Error"), 5000);
+  EXPECT_TRUE(error) << "the failed write-back must be reported";
+  EXPECT_TRUE(run.running()) << "the program goes on after the error";
+  EXPECT_TRUE(desktop.isViewable(*main));
+  EXPECT_EQ(readFile(iniPath(dir)), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("VARNO.INI")})
+      << "no temporary file may be left behind";
+  if (error) desktop.sendCloseRequest(*error);
+  QThread::msleep(200);
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+}
+
+}  // namespace
