@@ -7,4 +7,4 @@ tools/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 [ $# -gt 0 ] || set -- --simulate
-exec build/release/src/app/varno "$@"
+exec build/release/bin/varno "$@"

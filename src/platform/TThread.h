@@ -27,13 +27,15 @@ class TThread {
   void WaitFor();
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
- protected:
-  virtual void Execute() = 0;
+  // For code running on this thread (Execute and what it calls):
   // Sleeps ms milliseconds; returns false at once when terminated.
   bool Sleep(int ms);
   // Runs fn on the GUI thread and waits for it. Returns false without waiting further
   // once the thread is terminated (fn then runs not at all, or runs to its end unwatched).
   bool Synchronize(std::function<void()> fn);
+
+ protected:
+  virtual void Execute() = 0;
 
  private:
   void run();
