@@ -1,0 +1,328 @@
+// The simulated mainboard: LM78, SMBus host controller and LM75 answering port requests.
+#include "SimulatedBoard.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "BoardFile.h"
+#include "SmbusHost.h"
+
+namespace sensors {
+
+// Where the readings come from between refreshes.
+struct SimulatedBoard::Source {
+  virtual ~Source() = default;
+  // The readings as of now, or nullopt to keep the present ones.
+  virtual std::optional<BoardState> Poll(Clock::time_point now, std::ostream& diagnostics) = 0;
+};
+
+namespace {
+
+// Bytes of a port that nothing drives.
+constexpr std::uint8_t kFloatingBus = 0xFF;
+
+// Values the LM75 powers up with: hysteresis 75 C, overtemperature shutdown 80 C.
+constexpr std::uint8_t kLM75PowerUpHysteresis = 75;
+constexpr std::uint8_t kLM75PowerUpOvertemperature = 80;
+
+class MovingSource final : public SimulatedBoard::Source {
+ public:
+  explicit MovingSource(SimulatedBoard::Clock::time_point start) : start_(start) {}
+
+  std::optional<BoardState> Poll(SimulatedBoard::Clock::time_point now, std::ostream&) override {
+    return BuiltInBoardState(now - start_);
+  }
+
+ private:
+  SimulatedBoard::Clock::time_point start_;
+};
+
+// What identifies one version of a file without reading it.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::chrono::system_clock::time_point WallTime(const timespec& time) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+class FileSource final : public SimulatedBoard::Source {
+ public:
+  explicit FileSource(std::string path) : path_(std::move(path)) {}
+
+  std::optional<BoardState> Poll(SimulatedBoard::Clock::time_point,
+                                 std::ostream& diagnostics) override {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+      ReportUnreadable(diagnostics, std::generic_category().message(errno));
+      return std::nullopt;
+    }
+    const FileStamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    // A file written in the same clock tick as our last read may have changed without a new
+    // stamp; only a stamp well older than that read proves the content unchanged.
+    if (stamp == lastStamp_ && WallTime(stamp.modified) + kStampResolution < lastReadTime_) {
+      return std::nullopt;
+    }
+    const auto readTime = std::chrono::system_clock::now();
+    std::ifstream file(path_, std::ios::binary);
+    std::ostringstream content;
+    if (!file || !(content << file.rdbuf())) {
+      ReportUnreadable(diagnostics, "cannot read it");
+      return std::nullopt;
+    }
+    lastStamp_ = stamp;
+    lastReadTime_ = readTime;
+    unreadableReported_ = false;
+    std::string text = std::move(content).str();
+    if (lastContent_ && text == *lastContent_) return std::nullopt;
+
+    BoardState state = DefaultBoardState();
+    ApplyBoardFile(text, state, diagnostics, path_);
+    lastContent_ = std::move(text);
+    return state;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kStampResolution{1};
+
+  void ReportUnreadable(std::ostream& diagnostics, const std::string& reason) {
+    if (unreadableReported_) return;
+    unreadableReported_ = true;
+    diagnostics << path_ << ": " << reason << "; the simulated board keeps its last readings\n";
+    diagnostics.flush();
+  }
+
+  std::string path_;
+  FileStamp lastStamp_;
+  std::chrono::system_clock::time_point lastReadTime_{};
+  std::optional<std::string> lastContent_;
+  bool unreadableReported_ = false;
+};
+
+}  // namespace
+
+SimulatedBoard::SimulatedBoard(const BoardState& state) : SimulatedBoard(state, nullptr, {}) {}
+
+SimulatedBoard::SimulatedBoard(const BoardState& state, std::unique_ptr<Source> source,
+                               Options options)
+    : state_(state),
+      source_(std::move(source)),
+      options_(std::move(options)),
+      busyReadsLeft_(state.smbusBusyPolls) {
+  if (!options_.clock) options_.clock = [] { return Clock::now(); };
+}
+
+SimulatedBoard::~SimulatedBoard() = default;
+
+std::unique_ptr<SimulatedBoard> SimulatedBoard::Moving(Options options) {
+  if (!options.clock) options.clock = [] { return Clock::now(); };
+  const Clock::time_point start = options.clock();
+  std::unique_ptr<SimulatedBoard> board(new SimulatedBoard(
+      DefaultBoardState(), std::make_unique<MovingSource>(start), std::move(options)));
+  board->RefreshNow();
+  return board;
+}
+
+std::unique_ptr<SimulatedBoard> SimulatedBoard::FromFile(const std::string& path,
+                                                         Options options) {
+  std::unique_ptr<SimulatedBoard> board(new SimulatedBoard(
+      DefaultBoardState(), std::make_unique<FileSource>(path), std::move(options)));
+  board->RefreshNow();
+  return board;
+}
+
+int SimulatedBoard::Request(std::uint8_t category, std::uint8_t function,
+                            std::span<const std::uint8_t> parameterPacket,
+                            std::span<std::uint8_t> dataPacket) {
+  const auto parameters = CheckPortRequest(category, function, parameterPacket, dataPacket);
+  if (!parameters) return EINVAL;
+  std::lock_guard lock(mutex_);
+  if (function == kReadPortFunction) {
+    dataPacket[0] = ReadPort(parameters->port);
+  } else {
+    WritePort(parameters->port, dataPacket[0]);
+  }
+  return 0;
+}
+
+BoardState SimulatedBoard::State() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void SimulatedBoard::SetState(const BoardState& state) {
+  std::lock_guard lock(mutex_);
+  ApplyState(state);
+}
+
+void SimulatedBoard::SetLM78Register(std::uint8_t index, std::uint8_t value) {
+  std::lock_guard lock(mutex_);
+  state_.lm78Registers[index & kLM78IndexMask] = value;
+}
+
+void SimulatedBoard::RefreshNow() {
+  std::lock_guard lock(mutex_);
+  Refresh(options_.clock());
+}
+
+std::uint8_t SimulatedBoard::ReadPort(std::uint16_t port) {
+  switch (port) {
+    case kLM78AddressPort:
+      if (!state_.lm78Present) return kFloatingBus;
+      return static_cast<std::uint8_t>(lm78Index_ | (state_.lm78Busy ? kLM78BusyFlag : 0));
+    case kLM78DataPort:
+      if (!state_.lm78Present) return kFloatingBus;
+      return state_.lm78Registers[lm78Index_];
+    case kSmbusHostStatusPort:
+      return ReadHostStatus();
+    case kSmbusSlaveStatusPort:
+      return 0;
+    case kSmbusHostControlPort:
+      return hostControl_;
+    case kSmbusHostCommandPort:
+      return hostCommand_;
+    case kSmbusHostAddressPort:
+      return hostAddress_;
+    case kSmbusHostData0Port:
+      return hostData0_;
+    case kSmbusHostData1Port:
+      return hostData1_;
+    default:
+      return kFloatingBus;
+  }
+}
+
+void SimulatedBoard::WritePort(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case kLM78AddressPort:
+      // Every register selection is a chance to take up new readings (also while the chip is
+      // absent, so a board file can bring it back).
+      RefreshIfDue();
+      if (state_.lm78Present) lm78Index_ = value & kLM78IndexMask;
+      break;
+    case kSmbusHostStatusPort:
+      hostStatusFlags_ &= static_cast<std::uint8_t>(~(value & kSmbusStatusFlags));
+      break;
+    case kSmbusHostControlPort:
+      hostControl_ = static_cast<std::uint8_t>(value & ~kSmbusControlStart);
+      if ((value & kSmbusControlStart) != 0) StartTransaction();
+      break;
+    case kSmbusHostCommandPort:
+      hostCommand_ = value;
+      break;
+    case kSmbusHostAddressPort:
+      hostAddress_ = value;
+      break;
+    case kSmbusHostData0Port:
+      hostData0_ = value;
+      break;
+    case kSmbusHostData1Port:
+      hostData1_ = value;
+      break;
+    default:
+      break;  // the LM78's measured registers and unused ports take no writes
+  }
+}
+
+std::uint8_t SimulatedBoard::ReadHostStatus() {
+  if (busyReadsLeft_ > 0) {
+    --busyReadsLeft_;
+    return static_cast<std::uint8_t>(hostStatusFlags_ | kSmbusStatusHostBusy);
+  }
+  if (transactionRunning_) FinishTransaction();
+  return hostStatusFlags_;
+}
+
+void SimulatedBoard::StartTransaction() {
+  if (transactionRunning_) return;  // the host ignores a start while it is working
+  transactionRunning_ = true;
+  busyReadsLeft_ = state_.smbusBusyPolls;
+  if (busyReadsLeft_ == 0) FinishTransaction();
+}
+
+void SimulatedBoard::FinishTransaction() {
+  transactionRunning_ = false;
+  // Another master holds the bus as long before the next transaction may start.
+  busyReadsLeft_ = state_.smbusBusyPolls;
+  if (state_.smbusErrorBits != 0) {
+    hostStatusFlags_ |= state_.smbusErrorBits & kSmbusStatusErrors;
+    return;
+  }
+  if (hostAddress_ >> 1 != kLM75SmbusAddress) {
+    hostStatusFlags_ |= kSmbusStatusDeviceError;  // nobody acknowledges the address
+    return;
+  }
+  const bool read = (hostAddress_ & 1) != 0;
+  const auto protocol = static_cast<std::uint8_t>((hostControl_ & kSmbusControlProtocolMask) >>
+                                                  kSmbusControlProtocolShift);
+  if (read) {
+    // The LM75's registers are words, most significant byte first; two pointer bits.
+    std::uint8_t high = 0;
+    switch (hostCommand_ & 3) {
+      case kLM75RegTemperature:
+        high = state_.lm75Temperature;  // the low byte's half degree stays 0
+        break;
+      case kLM75RegConfiguration:
+        high = 0;
+        break;
+      case kLM75RegHysteresis:
+        high = kLM75PowerUpHysteresis;
+        break;
+      case kLM75RegOvertemperature:
+        high = kLM75PowerUpOvertemperature;
+        break;
+    }
+    if (protocol == kSmbusProtocolByte || protocol == kSmbusProtocolByteData) {
+      hostData0_ = high;
+    } else if (protocol == kSmbusProtocolWordData) {
+      hostData0_ = high;
+      hostData1_ = 0;
+    }
+  }
+  hostStatusFlags_ |= kSmbusStatusCompleted;
+}
+
+void SimulatedBoard::ApplyState(const BoardState& state) {
+  const bool busyChanged = state.smbusBusyPolls != state_.smbusBusyPolls;
+  state_ = state;
+  if (busyChanged && !transactionRunning_) busyReadsLeft_ = state_.smbusBusyPolls;
+}
+
+void SimulatedBoard::RefreshIfDue() {
+  if (!source_) return;
+  const Clock::time_point now = options_.clock();
+  if (lastRefresh_ && now - *lastRefresh_ < options_.refreshInterval) return;
+  Refresh(now);
+}
+
+void SimulatedBoard::Refresh(Clock::time_point now) {
+  if (!source_) return;
+  lastRefresh_ = now;
+  std::ostream& diagnostics = options_.diagnostics ? *options_.diagnostics : std::cerr;
+  if (auto state = source_->Poll(now, diagnostics)) ApplyState(*state);
+}
+
+std::unique_ptr<PortDriver> MakeSimulatedBoard(const std::optional<std::string>& boardFile) {
+  if (boardFile) return SimulatedBoard::FromFile(*boardFile);
+  return SimulatedBoard::Moving();
+}
+
+}  // namespace sensors

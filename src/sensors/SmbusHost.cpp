@@ -1,0 +1,51 @@
+// The read of the LM75 temperature over the SMBus host controller, one port access at a time.
+#include "SmbusHost.h"
+
+#include "PortIO.h"
+
+namespace sensors {
+namespace {
+
+std::uint8_t ReadPortOrFloatingBus(std::uint16_t port) {
+  std::uint8_t value = 0xFF;  // what an ISA read returns when nothing drives the bus
+  ReadPortByte(port, value);
+  return value;
+}
+
+// Reads the status until the host is no longer busy or the re-read limit is reached.
+// Returns the last status read; timedOut tells whether the limit was reached.
+std::uint8_t WaitWhileHostBusy(bool& timedOut) {
+  std::uint8_t status = ReadPortOrFloatingBus(kSmbusHostStatusPort);
+  int rereads = 0;
+  while ((status & kSmbusStatusHostBusy) != 0 && rereads < kSmbusBusyPollLimit) {
+    status = ReadPortOrFloatingBus(kSmbusHostStatusPort);
+    ++rereads;
+  }
+  timedOut = rereads == kSmbusBusyPollLimit;
+  return status;
+}
+
+}  // namespace
+
+SmbusTemperatureReading SmbusReadTemperature() {
+  SmbusTemperatureReading reading;
+
+  const std::uint8_t status = WaitWhileHostBusy(reading.timedOutBeforeStart);
+  if ((status & kSmbusStatusFlags) != 0) WritePortByte(kSmbusHostStatusPort, status);
+
+  WritePortByte(kSmbusHostCommandPort, kLM75RegTemperature);
+  WritePortByte(kSmbusHostAddressPort, SmbusReadAddress(kLM75SmbusAddress));
+
+  std::uint8_t control = ReadPortOrFloatingBus(kSmbusHostControlPort);
+  control = static_cast<std::uint8_t>((control & kSmbusControlKeptBits) |
+                                      (kSmbusProtocolWordData << kSmbusControlProtocolShift));
+  WritePortByte(kSmbusHostControlPort, control);
+  WritePortByte(kSmbusHostControlPort, static_cast<std::uint8_t>(control | kSmbusControlStart));
+
+  const std::uint8_t finalStatus = WaitWhileHostBusy(reading.timedOutAfterStart);
+  reading.errorBits = finalStatus & kSmbusStatusErrors;
+  reading.temperature = ReadPortOrFloatingBus(kSmbusHostData0Port);
+  return reading;
+}
+
+}  // namespace sensors
