@@ -278,8 +278,10 @@ void TEditN::inputMethodEvent(QInputMethodEvent* e) {
 void TEditN::navigate(bool forward) {
   if (requiredField_ && text().isEmpty()) {
     platform::showMessage(kRequiredMessage);
-    // The field keeps the focus (the box may have taken it for a while).
-    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    // The field keeps the focus. The box had taken it, and without a window manager nothing
+    // gives the field's window the activation back when the box closes.
+    if (!window()->isActiveWindow()) window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
     showFocusColour();
     return;
   }

@@ -5,9 +5,11 @@
 #include <QAudioDevice>
 #include <QLocale>
 #include <QMediaDevices>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -616,6 +618,26 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{Qt::Key_Up, Qt::NoModifier, 0},
                       MoveCase{Qt::Key_Down, Qt::NoModifier, 2},
                       MoveCase{Qt::Key_Return, Qt::ShiftModifier, 0}));
+
+TEST(RequiredAndEmpty, TheRealMessageBoxReturnsTheFocusToTheField) {
+  Recorders recorders;
+  platform::setBoxHook({});  // the real modal box this time
+  FieldWindow w;
+  ASSERT_TRUE(w.ready());
+  w.at(1).set_RequiredField(true);
+  w.focus(1);
+  QString shown;
+  QTimer::singleShot(50, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  pressKey(Qt::Key_Tab);
+  EXPECT_EQ(shown, kRequired);
+  EXPECT_TRUE(QTest::qWaitFor([&w] { return w.focusedField() == 1; }, 2000));
+  EXPECT_EQ(background(w.at(1)), entryFieldColour());
+}
 
 TEST(RequiredAndEmpty, TheMouseAndButtonsLeaveWithoutTheCheck) {
   Recorders recorders;
