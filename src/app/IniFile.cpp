@@ -19,6 +19,12 @@ constexpr const char* kLineEnd = "\r\n";
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string LowerAscii(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -284,15 +290,11 @@ void TAsciiIniFile::parse(std::string_view text) {
       std::string_view name = line.substr(1);
       const std::size_t close = name.find(']');
       if (close != std::string_view::npos) name = name.substr(0, close);
-      current = kNone;
-      for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (sections_[i].hasHeader && SameName(sections_[i].name, name)) {
-          current = i;
-          break;
-        }
-      }
-      if (current == kNone) {
-        sections_.push_back(Section{std::string(name), true, {}});
+      const auto found = sectionIndex_.find(LowerAscii(name));
+      if (found != sectionIndex_.end()) {
+        current = found->second;
+      } else {
+        addSection(std::string(name));
         current = sections_.size() - 1;
       }
       continue;
@@ -310,11 +312,15 @@ void TAsciiIniFile::parse(std::string_view text) {
   }
 }
 
+TAsciiIniFile::Section& TAsciiIniFile::addSection(std::string name) {
+  sectionIndex_.emplace(LowerAscii(name), sections_.size());
+  sections_.push_back(Section{std::move(name), true, {}});
+  return sections_.back();
+}
+
 TAsciiIniFile::Section* TAsciiIniFile::findSection(const std::string& section) {
-  for (Section& s : sections_) {
-    if (s.hasHeader && SameName(s.name, section)) return &s;
-  }
-  return nullptr;
+  const auto found = sectionIndex_.find(LowerAscii(section));
+  return found != sectionIndex_.end() ? &sections_[found->second] : nullptr;
 }
 
 const TAsciiIniFile::Section* TAsciiIniFile::findSection(const std::string& section) const {
@@ -354,10 +360,7 @@ bool TAsciiIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TAsciiIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   Section* s = findSection(section);
-  if (s == nullptr) {
-    sections_.push_back(Section{section, true, {}});
-    s = &sections_.back();
-  }
+  if (s == nullptr) s = &addSection(section);
   Entry* target = nullptr;
   for (Entry& e : s->entries) {
     if (SameName(e.key, key)) {
@@ -412,5 +415,6 @@ void TAsciiIniFile::UpdateFile() {
 void TAsciiIniFile::Close() {
   UpdateFile();
   sections_.clear();
+  sectionIndex_.clear();
   changed_ = false;
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A text that is not an integer: "'%s' is not a legal integer value".
@@ -106,7 +107,11 @@ class TAsciiIniFile {
   const Section* findSection(const std::string& section) const;
   const Entry* find(const std::string& section, const std::string& key) const;
 
+  Section& addSection(std::string name);
+
   std::string fileName_;
   std::vector<Section> sections_;
+  // Sections with a header by lower-case name, so a file of many sections reads in linear time.
+  std::unordered_map<std::string, std::size_t> sectionIndex_;
   bool changed_ = false;
 };
