@@ -52,4 +52,3 @@ double ReadV12M() { return ReadInputVolts(kV12MInput); }
 double ReadV5M() { return ReadInputVolts(kV5MInput); }
 
 }  // namespace sensors
-

@@ -7,7 +7,7 @@
 
 namespace sensors {
 
-// --- Ports -------------------------------------------------------------------------------------
+// --- Ports --------------------------------------------------------------------------------------
 // Writing the address port selects a register; reading it returns the index last written, with
 // the chip's busy flag in bit 7. The data port then reads the selected register.
 inline constexpr std::uint16_t kLM78AddressPort = 0x295;
@@ -16,7 +16,7 @@ inline constexpr std::uint8_t kLM78BusyFlag = 0x80;
 inline constexpr std::uint8_t kLM78IndexMask = 0x7F;
 inline constexpr std::size_t kLM78RegisterCount = 0x80;
 
-// --- Registers (each an unsigned byte) ------------------------------------------------------------
+// --- Registers (each an unsigned byte) ----------------------------------------------------------
 inline constexpr std::uint8_t kLM78RegVCore = 0x20;        // IN0, CPU core voltage
 inline constexpr std::uint8_t kLM78RegV3_3 = 0x22;         // IN2, +3.3 V supply
 inline constexpr std::uint8_t kLM78RegV5 = 0x23;           // IN3, +5 V supply
@@ -36,7 +36,7 @@ inline constexpr std::uint8_t kLM78PresenceIndex = kLM78RegVCore;
 // stalled-fan count, so a missing driver shows as "not detected" and fans as "n/a".
 inline constexpr std::uint8_t kFailedReadByte = 0xFF;
 
-// --- Fans --------------------------------------------------------------------------------------
+// --- Fans ---------------------------------------------------------------------------------------
 // The chip counts a 22.5 kHz clock (1350000 ticks a minute), slowed down by the divisor, over
 // one fan revolution: rpm = 1350000 / (count x divisor).
 inline constexpr std::uint32_t kFanCountClockPerMinute = 1350000;
@@ -65,7 +65,7 @@ constexpr bool FanCountHasSpeed(std::uint16_t count) {
 // to nearest with halves to even. No speed (nullopt) when count x divisor is 0.
 std::optional<std::uint32_t> FanSpeed(std::uint16_t count, std::uint16_t divisor);
 
-// --- Voltages ------------------------------------------------------------------------------------
+// --- Voltages -----------------------------------------------------------------------------------
 // An analog input and its scale in microvolts per count (negative for the negative supplies,
 // which the board divides down against a reference).
 struct LM78VoltageInput {
@@ -86,7 +86,7 @@ constexpr double VoltsFromRaw(std::uint8_t raw, std::int32_t microvoltsPerCount)
   return static_cast<double>(raw * microvoltsPerCount) / 1e6;
 }
 
-// --- Chip access (each call makes its port accesses anew; only the monitoring thread calls) ------
+// --- Chip access (each call makes its port accesses anew; only the monitoring thread calls) -----
 // Writes index to the address port, then reads the data port. kFailedReadByte if the read fails.
 std::uint8_t ReadLM78Register(std::uint8_t index);
 

@@ -1,12 +1,12 @@
 // The simulated mainboard: LM78, SMBus host controller and LM75 answering port requests.
 #include "SimulatedBoard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -64,6 +64,28 @@ std::chrono::system_clock::time_point WallTime(const timespec& time) {
           std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
+// Reads the file at path into text; returns 0 or the errno value of the failure.
+int ReadWholeFile(const std::string& path, std::string& text) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  text.clear();
+  char buffer[4096];
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  ::close(descriptor);
+  return error;
+}
+
 class FileSource final : public SimulatedBoard::Source {
  public:
   explicit FileSource(std::string path) : path_(std::move(path)) {}
@@ -82,16 +104,14 @@ class FileSource final : public SimulatedBoard::Source {
       return std::nullopt;
     }
     const auto readTime = std::chrono::system_clock::now();
-    std::ifstream file(path_, std::ios::binary);
-    std::ostringstream content;
-    if (!file || !(content << file.rdbuf())) {
-      ReportUnreadable(diagnostics, "cannot read it");
+    std::string text;
+    if (const int error = ReadWholeFile(path_, text); error != 0) {
+      ReportUnreadable(diagnostics, std::generic_category().message(error));
       return std::nullopt;
     }
     lastStamp_ = stamp;
     lastReadTime_ = readTime;
     unreadableReported_ = false;
-    std::string text = std::move(content).str();
     if (lastContent_ && text == *lastContent_) return std::nullopt;
 
     BoardState state = DefaultBoardState();
@@ -141,8 +161,7 @@ std::unique_ptr<SimulatedBoard> SimulatedBoard::Moving(Options options) {
   return board;
 }
 
-std::unique_ptr<SimulatedBoard> SimulatedBoard::FromFile(const std::string& path,
-                                                         Options options) {
+std::unique_ptr<SimulatedBoard> SimulatedBoard::FromFile(const std::string& path, Options options) {
   std::unique_ptr<SimulatedBoard> board(new SimulatedBoard(
       DefaultBoardState(), std::make_unique<FileSource>(path), std::move(options)));
   board->RefreshNow();

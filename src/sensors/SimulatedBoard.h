@@ -75,7 +75,6 @@ class SimulatedBoard final : public PortDriver {
   struct Source;
 
  private:
-
   SimulatedBoard(const BoardState& state, std::unique_ptr<Source> source, Options options);
 
   std::uint8_t ReadPort(std::uint16_t port);

@@ -5,7 +5,7 @@
 
 namespace sensors {
 
-// --- Host controller ports (byte-wide) -----------------------------------------------------------
+// --- Host controller ports (byte-wide) ----------------------------------------------------------
 inline constexpr std::uint16_t kSmbusHostStatusPort = 0xE800;
 inline constexpr std::uint16_t kSmbusSlaveStatusPort = 0xE801;
 inline constexpr std::uint16_t kSmbusHostControlPort = 0xE802;
@@ -41,9 +41,11 @@ constexpr std::uint8_t SmbusReadAddress(std::uint8_t address) {
   return static_cast<std::uint8_t>((address << 1) | 1);
 }
 
-// --- The LM75-type CPU temperature sensor on the SMBus --------------------------------------------
+// --- The LM75-type CPU temperature sensor on the SMBus ------------------------------------------
 inline constexpr std::uint8_t kLM75SmbusAddress = 0x49;
-inline constexpr std::uint8_t kLM75RegTemperature = 0;  // word: whole degrees Celsius, then 0.5 C in bit 7
+// Word registers, most significant byte first. Temperature: whole degrees Celsius, then 0.5 C in
+// bit 7 of the second byte.
+inline constexpr std::uint8_t kLM75RegTemperature = 0;
 inline constexpr std::uint8_t kLM75RegConfiguration = 1;
 inline constexpr std::uint8_t kLM75RegHysteresis = 2;
 inline constexpr std::uint8_t kLM75RegOvertemperature = 3;
@@ -52,7 +54,7 @@ struct SmbusTemperatureReading {
   std::uint8_t temperature = 0xFF;   // host data 0 as read: the LM75's whole degrees Celsius
   bool timedOutBeforeStart = false;  // still busy after kSmbusBusyPollLimit re-reads
   bool timedOutAfterStart = false;
-  std::uint8_t errorBits = 0;        // kSmbusStatusErrors bits of the last status read
+  std::uint8_t errorBits = 0;  // kSmbusStatusErrors bits of the last status read
 
   bool timedOut() const { return timedOutBeforeStart || timedOutAfterStart; }
   bool ok() const { return !timedOut() && errorBits == 0; }
@@ -62,7 +64,7 @@ struct SmbusTemperatureReading {
 //  1. read the status; while busy, re-read it, at most kSmbusBusyPollLimit times;
 //  2. if any completion or error flag is set, write that status back once (clears them);
 //  3. write the register (0) to the command port and 0x93 (0x49, read) to the address port;
-//  4. read the control byte c, write (c & 0xE0) | 0x0C (word data), then the same with the start bit;
+//  4. read the control byte c, write (c & 0xE0) | 0x0C (word data), then that with the start bit;
 //  5. wait for the end as in 1;
 //  6. read host data 0.
 // The transaction goes on after a timeout; the data byte is returned whatever the flags say.
