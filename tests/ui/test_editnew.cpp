@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QLocale>
 #include <QMediaDevices>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -238,6 +240,8 @@ struct SetCase {
   const char* allowed;  // exactly the characters of the set among the codes 0..0x17F
 };
 
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.literal; }
+
 class ValidCharsTable : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(ValidCharsTable, AllowsExactlyTheseCharacters) {
@@ -314,6 +318,10 @@ struct TypingCase {
   const char* after;       // UTF-8
   int refused;
 };
+
+void PrintTo(const TypingCase& c, std::ostream* os) {
+  *os << "type " << c.editType << " " << c.validChars << " typing " << c.typed;
+}
 
 class TypedCharacterTable : public ::testing::TestWithParam<TypingCase> {};
 
@@ -438,6 +446,8 @@ struct IntegerCase {
   int value;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class IntegerLeavingTable : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerLeavingTable, ReadsBackOrOverflows) {
@@ -482,6 +492,10 @@ struct FloatCase {
   const char* after;
   double value;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) {
+  *os << "format " << c.format << " precision " << c.precision << " digits " << c.digits << " \"" << c.text << '"';
+}
 
 class FloatLeavingTable : public ::testing::TestWithParam<FloatCase> {};
 
@@ -553,6 +567,10 @@ struct MoveCase {
   Qt::KeyboardModifiers modifiers;
   int to;  // from the middle field (1)
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString();
+}
 
 class KeyMoveTable : public ::testing::TestWithParam<MoveCase> {};
 
