@@ -2,10 +2,14 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "CommandLine.h"
+#include "DevPortDriver.h"
 #include "MessageBoxes.h"
+#include "PortIO.h"
+#include "SimulatedBoard.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -19,6 +23,8 @@ constexpr const char* kUsage =
     "Shows the mainboard's temperatures, fan speeds and supply voltages.\n"
     "\n"
     "  MINI              start in the mini window (any letter case)\n"
+    "  --simulate[=FILE] read a simulated mainboard instead of the real ports; with FILE\n"
+    "                    its values come from that text file, re-read when it changes\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -27,6 +33,8 @@ constexpr const char* kUsage =
 struct Options {
   bool help = false;
   bool version = false;
+  bool simulate = false;
+  std::optional<std::string> boardFile;
 };
 
 // Returns false (with a message) for an option the program does not know.
@@ -35,6 +43,11 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
     options.help = true;
   } else if (arg == "--version") {
     options.version = true;
+  } else if (arg == "--simulate") {
+    options.simulate = true;
+  } else if (arg.rfind("--simulate=", 0) == 0 && arg.size() > 11) {
+    options.simulate = true;
+    options.boardFile = arg.substr(11);
   } else {
     error = "varno: unknown option '" + arg + "'";
     return false;
@@ -65,6 +78,16 @@ int main(int argc, char** argv) {
     std::printf("varno %s\n", VARNO_VERSION);
     return 0;
   }
+
+  // The port driver is opened before any window exists and closed after the last one is
+  // gone (and after the monitoring thread has stopped). Without it the program runs on and
+  // reports the chip as not detected.
+  std::unique_ptr<sensors::PortDriver> driver;
+  if (options.simulate)
+    driver = sensors::MakeSimulatedBoard(options.boardFile);
+  else
+    driver = sensors::DevPortDriver::Open();
+  const sensors::PortDriverSession portDriver(std::move(driver));
 
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varno"));

@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Reads the main window through the accessibility bus (AT-SPI) as a screen reader does and
+presses "Exit" through it. Usage: accessibility_check.py <program> ; run inside a D-Bus
+session on an X display. Exits 0 when every check passed."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+READINGS = {
+    "Chassis fan speed", "CPU fan speed", "Power supply fan speed", "CPU core voltage",
+    "+3.3 V supply", "+5 V supply", "+12 V supply", "-12 V supply", "-5 V supply",
+    "Mainboard temperature", "CPU temperature",
+}
+
+
+def walk(node, depth=0):
+    if node is None or depth > 30:
+        return
+    yield node
+    for i in range(node.get_child_count()):
+        yield from walk(node.get_child_at_index(i), depth + 1)
+
+
+def find_window(title, timeout=15.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is None:
+                continue
+            for j in range(app.get_child_count()):
+                window = app.get_child_at_index(j)
+                if window is not None and window.get_name() == title:
+                    return window
+        time.sleep(0.2)
+    return None
+
+
+def main():
+    program = sys.argv[1]
+    failures = []
+    workdir = tempfile.mkdtemp()
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    proc = subprocess.Popen([program, "--simulate"] if "--no-simulate" not in sys.argv else [program],
+                            cwd=workdir, env=env)
+    try:
+        window = find_window("VARNO Monitor")
+        if window is None:
+            print("FAIL: main window not found on the accessibility bus")
+            return 1
+        # Give the first readings time to arrive (one refresh interval).
+        time.sleep(2.5)
+        names = {}
+        descriptions = {}
+        exit_button = None
+        for node in walk(window):
+            role = node.get_role_name()
+            name = node.get_name() or ""
+            description = node.get_description() or ""
+            if description:
+                descriptions[description] = (role, name, node)
+            if role == "push button" and name == "Exit":
+                exit_button = node
+            names.setdefault(role, []).append(name)
+        print("roles and names:", {k: v for k, v in names.items()})
+        for reading in sorted(READINGS):
+            if reading not in descriptions:
+                failures.append(f"no reading described as {reading!r}")
+                continue
+            role, name, node = descriptions[reading]
+            if not name or name == "n/a":
+                failures.append(f"{reading}: no reading text ({name!r})")
+            if role == "progress bar":
+                value = node.get_value()
+                if value is None:
+                    failures.append(f"{reading}: bar has no value")
+                elif not name.endswith(("\u00b0C", "\u00b0F")):
+                    failures.append(f"{reading}: bar name {name!r} is not a temperature")
+                else:
+                    print(f"{reading}: {name!r} position {value.get_current_value()}")
+            else:
+                print(f"{reading}: {name!r}")
+        for label in ("Mini window", "Settings"):
+            if label not in names.get("push button", []):
+                failures.append(f"no button named {label!r}")
+        if not any(n for n in names.get("status bar", []) + names.get("label", []) if "VARNO" in n):
+            failures.append("status line text not readable")
+        if exit_button is None:
+            failures.append("no Exit button")
+        else:
+            action = exit_button.get_action_iface()
+            index = next(i for i in range(action.get_n_actions()) if action.get_action_name(i) in ("Press", "press", "click"))
+            action.do_action(index)
+            try:
+                code = proc.wait(timeout=5)
+                if code != 0:
+                    failures.append(f"exit code {code} after Exit")
+            except subprocess.TimeoutExpired:
+                failures.append("Exit pressed through the accessibility bus did not end the program")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
