@@ -116,8 +116,8 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string ReadWholeFile(const std::string& fileName, bool& exists) {
-  exists = false;
+// The file's bytes; a missing file reads as empty.
+std::string ReadWholeFile(const std::string& fileName) {
   // O_NONBLOCK: a FIFO in the file's place must not block the open; it is refused below.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -125,7 +125,6 @@ std::string ReadWholeFile(const std::string& fileName, bool& exists) {
     throw EInOutError(kCannotOpen);
   }
   FileDescriptor file(fd);
-  exists = true;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EInOutError(kCannotOpen);
   std::string text;
@@ -258,9 +257,7 @@ bool TryStrToInt(const std::string& text, std::int32_t& value) {
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
 TAsciiIniFile::TAsciiIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  bool exists = false;
-  const std::string text = ReadWholeFile(fileName_, exists);
-  parse(text);
+  parse(ReadWholeFile(fileName_));
 }
 
 TAsciiIniFile::TAsciiIniFile(FromTextTag, std::string fileName, std::string_view text)
