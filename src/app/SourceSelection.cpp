@@ -1,0 +1,107 @@
+// Choosing where the readings come from (kernel hwmon sensors or LM78 ports), and --list-sensors.
+#include "SourceSelection.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "IniFile.h"
+#include "SettingsRecord.h"
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool HasAnyValue(const Readings& r) {
+  if (!r.chipPresent) return false;
+  if (r.mainboardC || r.cpuStatus == Readings::CpuStatus::Ok) return true;
+  for (const auto& fan : r.fanRpm)
+    if (fan) return true;
+  for (const auto& volts : r.volts)
+    if (volts) return true;
+  return false;
+}
+
+// The settings file, or an empty store when it cannot be read.
+TAsciiIniFile OpenSettingsOrEmpty(std::FILE* err) {
+  try {
+    return TAsciiIniFile(kIniFileName);
+  } catch (const std::exception& e) {
+    if (err) std::fprintf(err, "varno: %s: %s\n", kIniFileName, e.what());
+    return TAsciiIniFile::FromText(kIniFileName, "");
+  }
+}
+
+}  // namespace
+
+std::optional<SourceKind> ParseSourceKind(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  for (SourceKind kind : {SourceKind::Auto, SourceKind::Hwmon, SourceKind::Ports})
+    if (EqualNoCase(text, SourceKindName(kind))) return kind;
+  return std::nullopt;
+}
+
+const char* SourceKindName(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Auto:
+      return "auto";
+    case SourceKind::Hwmon:
+      return "hwmon";
+    case SourceKind::Ports:
+      return "ports";
+  }
+  return "auto";
+}
+
+SourceKind EffectiveSourceKind(bool simulate, std::optional<SourceKind> option, std::string_view setting) {
+  if (simulate) return SourceKind::Ports;
+  if (option) return *option;
+  return ParseSourceKind(setting).value_or(SourceKind::Auto);
+}
+
+hwmon::SensorMapping ReadSensorMapping(const TAsciiIniFile& ini) {
+  hwmon::SensorMapping mapping;
+  for (std::size_t i = 0; i < hwmon::kReadingCount; ++i) {
+    const hwmon::ReadingInfo& info = hwmon::kReadings[i];
+    mapping[i] = hwmon::ParseSensorChoice(ini.ReadString(kSection, info.key, ""), info.kind);
+  }
+  return mapping;
+}
+
+std::string HwmonRoot() {
+  const char* root = std::getenv(kHwmonRootVariable);
+  return (root && *root) ? std::string(root) : std::string(hwmon::kSysfsHwmonRoot);
+}
+
+std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::Options hwmon,
+                                                 const PortSourceFactory& makePorts) {
+  if (kind == SourceKind::Ports) return makePorts();
+  auto source = std::make_unique<HwmonSource>(std::move(hwmon));
+  if (kind == SourceKind::Hwmon || (source->FeedsAnyReading() && HasAnyValue(source->Read()))) return source;
+  return makePorts();
+}
+
+std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<SourceKind> option,
+                                                 const PortSourceFactory& makePorts) {
+  const TAsciiIniFile ini = OpenSettingsOrEmpty(nullptr);
+  const SourceKind kind = EffectiveSourceKind(simulate, option, ini.ReadString(kSection, kSourceKey, ""));
+  HwmonSource::Options hwmon;
+  hwmon.root = HwmonRoot();
+  hwmon.mapping = ReadSensorMapping(ini);
+  return MakeReadingSource(kind, std::move(hwmon), makePorts);
+}
+
+int RunListSensors(std::FILE* out, std::FILE* err) {
+  const TAsciiIniFile ini = OpenSettingsOrEmpty(err);
+  const std::string text = ListSensorsText(HwmonRoot(), ReadSensorMapping(ini));
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+  return 0;
+}

@@ -1,0 +1,293 @@
+// Which hwmon sensor feeds which reading: the settings keys, the automatic rules, the unit conversions.
+#include "HwmonMapping.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace hwmon {
+namespace {
+
+// Super-I/O chips and the older stand-alone monitors, by the start of their driver's chip name.
+constexpr std::array<std::string_view, 31> kBoardChipPrefixes = {
+    "it8",      "nct6",    "w83",     "lm78",    "lm79",    "lm80",    "lm85",    "lm87",
+    "lm93",     "f71",     "f8000",   "sis5595", "via686a", "vt1211",  "vt8231",  "smsc47",
+    "pc87",     "dme1737", "sch56",   "adm1026", "adm1027", "adt7463", "adt7475", "adt7476",
+    "adt7490",  "emc6d10", "as99127f", "asb100", "gl518sm", "gl520sm", "asc7621",
+};
+// Drivers of the processor's own sensors.
+constexpr std::array<std::string_view, 5> kCpuChips = {"coretemp", "k10temp", "k8temp", "zenpower", "via_cputemp"};
+// The stand-alone LM75 that LM78 boards carry for the processor.
+constexpr std::string_view kLm75Chip = "lm75";
+
+// Labels, in order of preference, that mark a CPU chip's package (whole-processor) sensor.
+constexpr std::array<std::string_view, 3> kCpuPackageLabels = {"Package id 0", "Tdie", "Tctl"};
+// Starts of board-chip labels for the processor and the board itself.
+constexpr std::array<std::string_view, 1> kCpuLabelStarts = {"CPU"};
+constexpr std::array<std::string_view, 5> kBoardLabelStarts = {"SYS", "MB", "M/B", "Motherboard", "Mainboard"};
+
+// The inputs of the automatic voltage readings, in reading order (in1 is not shown).
+constexpr std::array<int, 6> kVoltageInputs = {0, 2, 3, 4, 5, 6};
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && EqualNoCase(text.substr(0, start.size()), start);
+}
+
+std::string ToLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<int> ParseIndex(std::string_view digits) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::string_view KindWord(SensorKind kind) {
+  switch (kind) {
+    case SensorKind::Temp:
+      return "a temperature reading takes a tempN input";
+    case SensorKind::Fan:
+      return "a fan reading takes a fanN input";
+    case SensorKind::Voltage:
+      return "a voltage reading takes an inN input";
+  }
+  return "";
+}
+
+SensorChoice Invalid(SensorChoice choice, std::string error) {
+  choice.mode = SensorChoice::Mode::Invalid;
+  choice.error = std::move(error);
+  return choice;
+}
+
+// Picks sensors for one pass of the rules and remembers what is taken.
+class Chooser {
+ public:
+  Chooser(const std::vector<HwmonChip>& chips, ResolvedMapping& out) : chips_(chips), out_(out) {
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+      if (!board_ && IsBoardChip(chips[i].name)) board_ = i;
+    }
+  }
+
+  bool Has(Reading r) const { return out_[Index(r)].sensor.has_value(); }
+  void MarkTaken(const SensorRef& ref) { taken_.push_back(ref); }
+
+  // Assigns the sensor if the reading is still open and the sensor still free.
+  bool Take(Reading r, std::size_t chip, const HwmonSensor* sensor) {
+    if (Has(r) || sensor == nullptr) return false;
+    const auto sensorIndex = static_cast<std::size_t>(sensor - chips_[chip].sensors.data());
+    for (const SensorRef& t : taken_)
+      if (t.chip == chip && t.sensor == sensorIndex) return false;
+    SensorRef ref{chip, sensorIndex, {}};
+    if (sensor->kind == SensorKind::Voltage) ref.scale = AutomaticScale(chips_[chip], *sensor);
+    out_[Index(r)].sensor = ref;
+    taken_.push_back(ref);
+    return true;
+  }
+
+  // The board chip's first temperature whose label starts with one of starts.
+  template <std::size_t N>
+  void TakeBoardLabelled(Reading r, const std::array<std::string_view, N>& starts) {
+    if (!board_) return;
+    for (const HwmonSensor& s : chips_[*board_].sensors) {
+      if (s.kind != SensorKind::Temp) continue;
+      for (std::string_view start : starts)
+        if (StartsWithNoCase(s.label, start) && Take(r, *board_, &s)) return;
+    }
+  }
+
+  void TakeBoardInput(Reading r, std::string_view name) {
+    if (board_) Take(r, *board_, chips_[*board_].Find(name));
+  }
+
+  void TakeCpuPackage() {
+    for (std::string_view label : kCpuPackageLabels) {
+      for (std::size_t c = 0; c < chips_.size(); ++c) {
+        if (!IsCpuChip(chips_[c].name)) continue;
+        for (const HwmonSensor& s : chips_[c].sensors)
+          if (s.kind == SensorKind::Temp && EqualNoCase(s.label, label) && Take(Reading::CPUTemp, c, &s)) return;
+      }
+    }
+    for (std::size_t c = 0; c < chips_.size(); ++c)
+      if (IsCpuChip(chips_[c].name) && Take(Reading::CPUTemp, c, chips_[c].Find("temp1"))) return;
+  }
+
+  void TakeLm75() {
+    for (std::size_t c = 0; c < chips_.size(); ++c)
+      if (EqualNoCase(chips_[c].name, kLm75Chip) && Take(Reading::CPUTemp, c, chips_[c].Find("temp1"))) return;
+  }
+
+  static std::size_t Index(Reading r) { return static_cast<std::size_t>(r); }
+
+ private:
+  const std::vector<HwmonChip>& chips_;
+  ResolvedMapping& out_;
+  std::optional<std::size_t> board_;
+  std::vector<SensorRef> taken_;
+};
+
+// The sensor a named choice points at, or why there is none.
+ResolvedReading ResolveNamed(const std::vector<HwmonChip>& chips, const SensorChoice& choice) {
+  ResolvedReading result;
+  for (std::size_t c = 0; c < chips.size(); ++c) {
+    const HwmonChip& chip = chips[c];
+    if (!choice.chip.empty() && !EqualNoCase(chip.name, choice.chip)) continue;
+    if (choice.hwmonIndex && chip.hwmonIndex != *choice.hwmonIndex) continue;
+    const HwmonSensor* sensor = chip.Find(choice.input);
+    if (!sensor) continue;
+    SensorRef ref{c, static_cast<std::size_t>(sensor - chip.sensors.data()), {}};
+    if (sensor->kind == SensorKind::Voltage)
+      ref.scale = choice.factor ? VoltageScale{0, *choice.factor} : AutomaticScale(chip, *sensor);
+    result.sensor = ref;
+    return result;
+  }
+  result.problem = "no such sensor";
+  return result;
+}
+
+}  // namespace
+
+SensorChoice ParseSensorChoice(std::string_view text, SensorKind kind) {
+  SensorChoice choice;
+  text = Trim(text);
+  choice.text = std::string(text);
+  if (text.empty() || EqualNoCase(text, "auto")) return choice;
+  if (EqualNoCase(text, "none")) {
+    choice.mode = SensorChoice::Mode::None;
+    return choice;
+  }
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || slash == 0 || text.find('/', slash + 1) != std::string_view::npos)
+    return Invalid(std::move(choice), "not a sensor name (write CHIP/INPUT, auto or none)");
+
+  // CHIP: NAME, NAME@N or hwmonN.
+  const std::string_view chipPart = Trim(text.substr(0, slash));
+  if (const std::size_t at = chipPart.find('@'); at != std::string_view::npos) {
+    choice.chip = ToLower(Trim(chipPart.substr(0, at)));
+    choice.hwmonIndex = ParseIndex(Trim(chipPart.substr(at + 1)));
+    if (choice.chip.empty() || !choice.hwmonIndex) return Invalid(std::move(choice), "write the chip as NAME@N with N the hwmon number");
+  } else if (StartsWithNoCase(chipPart, "hwmon") && ParseIndex(chipPart.substr(5))) {
+    choice.hwmonIndex = ParseIndex(chipPart.substr(5));
+  } else {
+    choice.chip = ToLower(chipPart);
+  }
+
+  // INPUT, optionally followed by *FACTOR.
+  std::string_view inputPart = Trim(text.substr(slash + 1));
+  if (const std::size_t star = inputPart.find('*'); star != std::string_view::npos) {
+    if (kind != SensorKind::Voltage) return Invalid(std::move(choice), "a factor (*N) is only for voltages");
+    const std::string_view number = Trim(inputPart.substr(star + 1));
+    double factor = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), factor);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(factor))
+      return Invalid(std::move(choice), "the factor after * is not a number");
+    choice.factor = factor;
+    inputPart = Trim(inputPart.substr(0, star));
+  }
+  std::string input = ToLower(inputPart);
+  if (input.size() > 6 && input.substr(input.size() - 6) == "_input") input.resize(input.size() - 6);
+  const std::string_view prefix = KindPrefix(kind);
+  if (input.size() <= prefix.size() || input.compare(0, prefix.size(), prefix) != 0 ||
+      !ParseIndex(std::string_view(input).substr(prefix.size()))) {
+    return Invalid(std::move(choice), std::string(KindWord(kind)));
+  }
+  choice.input = std::move(input);
+  choice.mode = SensorChoice::Mode::Named;
+  return choice;
+}
+
+bool IsLm78Family(std::string_view chipName) {
+  return std::any_of(kLm78FamilyChips.begin(), kLm78FamilyChips.end(),
+                     [&](std::string_view n) { return EqualNoCase(chipName, n); });
+}
+
+bool IsBoardChip(std::string_view chipName) {
+  return std::any_of(kBoardChipPrefixes.begin(), kBoardChipPrefixes.end(),
+                     [&](std::string_view p) { return StartsWithNoCase(chipName, p); });
+}
+
+bool IsCpuChip(std::string_view chipName) {
+  return std::any_of(kCpuChips.begin(), kCpuChips.end(), [&](std::string_view n) { return EqualNoCase(chipName, n); });
+}
+
+VoltageScale AutomaticScale(const HwmonChip& chip, const HwmonSensor& sensor) {
+  if (sensor.kind == SensorKind::Voltage && IsLm78Family(chip.name)) {
+    for (const Lm78InputWiring& wiring : kLm78InputWiring)
+      if (wiring.input == sensor.index) return VoltageScale{wiring.supplyMicrovoltsPerCount, 1.0};
+  }
+  return VoltageScale{};
+}
+
+int CelsiusFromMillidegrees(long long millidegrees) {
+  long long degrees = millidegrees / 1000;
+  const long long rest = millidegrees % 1000;  // same sign as millidegrees
+  if (rest >= 500) ++degrees;
+  if (rest <= -500) --degrees;
+  return static_cast<int>(std::clamp<long long>(degrees, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<long> RpmFromKernel(long long rpm) {
+  if (rpm <= 0) return std::nullopt;
+  return static_cast<long>(std::min<long long>(rpm, std::numeric_limits<long>::max()));
+}
+
+double VoltsFromMillivolts(long long millivolts, const VoltageScale& scale) {
+  // Bound for the exact path: the product stays far below 2^53.
+  constexpr long long kExactLimit = 1LL << 30;
+  if (scale.lm78SupplyMicrovoltsPerCount != 0 && millivolts > -kExactLimit && millivolts < kExactLimit) {
+    return static_cast<double>(millivolts * scale.lm78SupplyMicrovoltsPerCount) /
+           (static_cast<double>(kLm78PinMicrovoltsPerCount) * 1000.0);
+  }
+  if (scale.lm78SupplyMicrovoltsPerCount != 0)
+    return static_cast<double>(millivolts) / 1000.0 * scale.lm78SupplyMicrovoltsPerCount / kLm78PinMicrovoltsPerCount;
+  return static_cast<double>(millivolts) / 1000.0 * scale.factor;
+}
+
+ResolvedMapping ChooseSensors(const std::vector<HwmonChip>& chips, const SensorMapping& mapping) {
+  ResolvedMapping out;
+  Chooser chooser(chips, out);
+  // Named sensors first: they are the user's word, and the automatic rules then avoid them.
+  for (std::size_t i = 0; i < kReadingCount; ++i) {
+    if (mapping[i].mode == SensorChoice::Mode::Named) {
+      out[i] = ResolveNamed(chips, mapping[i]);
+      if (out[i].sensor) chooser.MarkTaken(*out[i].sensor);
+    } else if (mapping[i].mode == SensorChoice::Mode::Invalid) {
+      out[i].problem = mapping[i].error;
+    }
+  }
+  auto automatic = [&](Reading r) { return mapping[Chooser::Index(r)].mode == SensorChoice::Mode::Automatic; };
+  // Labels and the processor's own sensor first, then the positions a label-less chip uses.
+  if (automatic(Reading::CPUTemp)) chooser.TakeCpuPackage();
+  if (automatic(Reading::MBTemp)) chooser.TakeBoardLabelled(Reading::MBTemp, kBoardLabelStarts);
+  if (automatic(Reading::CPUTemp)) chooser.TakeBoardLabelled(Reading::CPUTemp, kCpuLabelStarts);
+  if (automatic(Reading::MBTemp)) chooser.TakeBoardInput(Reading::MBTemp, "temp1");
+  if (automatic(Reading::CPUTemp)) chooser.TakeBoardInput(Reading::CPUTemp, "temp2");
+  if (automatic(Reading::CPUTemp)) chooser.TakeLm75();
+  constexpr std::array<Reading, 3> kFans = {Reading::Fan1, Reading::Fan2, Reading::Fan3};
+  for (std::size_t f = 0; f < kFans.size(); ++f)
+    if (automatic(kFans[f])) chooser.TakeBoardInput(kFans[f], "fan" + std::to_string(f + 1));
+  constexpr std::array<Reading, 6> kVolts = {Reading::VCore, Reading::V3_3, Reading::V5,
+                                             Reading::V12,   Reading::V12M, Reading::V5M};
+  for (std::size_t v = 0; v < kVolts.size(); ++v)
+    if (automatic(kVolts[v])) chooser.TakeBoardInput(kVolts[v], "in" + std::to_string(kVoltageInputs[v]));
+  return out;
+}
+
+}  // namespace hwmon

@@ -1,0 +1,155 @@
+// Which hwmon sensor feeds which reading: the settings keys, the automatic rules, the unit conversions.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HwmonScan.h"
+
+namespace hwmon {
+
+// --- The readings a sensor can feed -------------------------------------------------------------
+enum class Reading : std::size_t { CPUTemp, MBTemp, Fan1, Fan2, Fan3, VCore, V3_3, V5, V12, V12M, V5M };
+inline constexpr std::size_t kReadingCount = 11;
+
+struct ReadingInfo {
+  Reading reading;
+  const char* key;    // the settings key that names its sensor
+  const char* title;  // what the window shows it as
+  SensorKind kind;    // the kind of sensor it takes
+};
+
+// In the order --list-sensors reports them. Fans 1, 2, 3 are the chassis, CPU and power fan.
+inline constexpr std::array<ReadingInfo, kReadingCount> kReadings = {{
+    {Reading::CPUTemp, "Sensor.CPUTemp", "CPU temperature", SensorKind::Temp},
+    {Reading::MBTemp, "Sensor.MBTemp", "mainboard temperature", SensorKind::Temp},
+    {Reading::Fan1, "Sensor.Fan1", "chassis fan", SensorKind::Fan},
+    {Reading::Fan2, "Sensor.Fan2", "CPU fan", SensorKind::Fan},
+    {Reading::Fan3, "Sensor.Fan3", "power fan", SensorKind::Fan},
+    {Reading::VCore, "Sensor.VCore", "vCore", SensorKind::Voltage},
+    {Reading::V3_3, "Sensor.V3_3", "+3.3 V", SensorKind::Voltage},
+    {Reading::V5, "Sensor.V5", "+5 V", SensorKind::Voltage},
+    {Reading::V12, "Sensor.V12", "+12 V", SensorKind::Voltage},
+    {Reading::V12M, "Sensor.V12M", "-12 V", SensorKind::Voltage},
+    {Reading::V5M, "Sensor.V5M", "-5 V", SensorKind::Voltage},
+}};
+
+constexpr const ReadingInfo& InfoOf(Reading reading) { return kReadings[static_cast<std::size_t>(reading)]; }
+
+// --- What the user chose for one reading -------------------------------------------------------
+// A settings value, one of:
+//   (empty), "auto"          the automatic rule
+//   "none"                   no sensor: the reading shows n/a
+//   CHIP/INPUT               that sensor, e.g. "coretemp/temp1", "it87/fan2", "lm78/in4"
+//   CHIP/INPUT*FACTOR        voltages only: pin millivolts x FACTOR (replaces the automatic scale)
+// CHIP is a chip name as in the name file ("it87"), "NAME@N" for the chip of that name in
+// hwmonN, or "hwmonN" itself. INPUT is tempN, fanN or inN ("_input" may follow). Words and
+// names are matched without regard to letter case.
+struct SensorChoice {
+  enum class Mode { Automatic, None, Named, Invalid };
+  Mode mode = Mode::Automatic;
+  std::string chip;              // chip name; empty when only the hwmon number was given
+  std::optional<int> hwmonIndex;  // from "NAME@N" or "hwmonN"
+  std::string input;             // "temp1"
+  std::optional<double> factor;  // voltages only
+  std::string text;              // as written, for messages
+  std::string error;             // why an Invalid value was refused
+};
+
+SensorChoice ParseSensorChoice(std::string_view text, SensorKind kind);
+
+// One choice per reading, in kReadings order; all automatic by default.
+using SensorMapping = std::array<SensorChoice, kReadingCount>;
+
+// --- Voltage scaling -------------------------------------------------------------------------------
+// LM78-family chips (and the Winbond part that copies its input wiring) have the kernel report
+// every analog input as the pin voltage, 16 mV per register count. The board divides each supply
+// down to that pin; the port path turns a register count into supply volts with the divider's
+// factor in volts per count. So the hwmon path scales the pin voltage by (factor / 16 mV) to show
+// the very same volts:
+//   in0 vCore  0.016 V/count  -> x1
+//   in2 +3.3 V 0.016 V/count  -> x1
+//   in3 +5 V   0.0265 V/count -> x1.65625
+//   in4 +12 V  0.061 V/count  -> x3.8125
+//   in5 -12 V  -0.0564 V/count -> x-3.525
+//   in6 -5 V   -0.0242 V/count -> x-1.5125
+// The factors are kept as microvolts per count, so that volts = millivolts x uV / (16 mV x 1000)
+// is one correctly rounded division of exact integers, bit for bit the port path's product.
+inline constexpr std::int32_t kLm78PinMicrovoltsPerCount = 16000;
+struct Lm78InputWiring {
+  int input;                          // the N of inN
+  std::int32_t supplyMicrovoltsPerCount;  // the port path's factor for that input
+};
+inline constexpr std::array<Lm78InputWiring, 6> kLm78InputWiring = {{
+    {0, 16000},   // vCore
+    {2, 16000},   // +3.3 V
+    {3, 26500},   // +5 V
+    {4, 61000},   // +12 V
+    {5, -56400},  // -12 V
+    {6, -24200},  // -5 V
+}};
+// Chips wired like the LM78. The W83782D is not among them: its negative inputs are divided
+// against a positive reference, which no plain factor can undo.
+inline constexpr std::array<std::string_view, 3> kLm78FamilyChips = {"lm78", "lm79", "w83781d"};
+
+bool IsLm78Family(std::string_view chipName);
+
+// How a voltage input's millivolts become the volts shown.
+struct VoltageScale {
+  // Non-zero: LM78 wiring, supply microvolts per 16 mV pin count (exact path above).
+  std::int32_t lm78SupplyMicrovoltsPerCount = 0;
+  // Otherwise volts = millivolts / 1000 x factor (1 for the pin voltage itself).
+  double factor = 1.0;
+};
+
+// The automatic scale of an input: the LM78 wiring for the family's in0, in2..in6, else x1.
+VoltageScale AutomaticScale(const HwmonChip& chip, const HwmonSensor& sensor);
+
+// --- Conversions from the kernel's units ------------------------------------------------------
+// Millidegrees to whole degrees Celsius, rounded to nearest, halves away from zero
+// (45500 -> 46, -1500 -> -2).
+int CelsiusFromMillidegrees(long long millidegrees);
+// The kernel gives 0 rpm for a stalled fan or one too slow to measure (and the lm78 driver -1
+// for a count it cannot use): no speed then.
+std::optional<long> RpmFromKernel(long long rpm);
+double VoltsFromMillivolts(long long millivolts, const VoltageScale& scale);
+
+// --- Choosing -----------------------------------------------------------------------------------------
+// A sensor chosen for a reading: indices into the scanned chips.
+struct SensorRef {
+  std::size_t chip = 0;
+  std::size_t sensor = 0;
+  VoltageScale scale;  // voltages only
+};
+
+struct ResolvedReading {
+  std::optional<SensorRef> sensor;  // empty: the reading shows n/a
+  std::string problem;              // why a named sensor is not used ("no such sensor"), else empty
+};
+using ResolvedMapping = std::array<ResolvedReading, kReadingCount>;
+
+// The automatic rules:
+//  CPU:        the package sensor of a CPU chip: coretemp ("Package id 0", else temp1),
+//              k10temp or zenpower ("Tdie", then "Tctl", else temp1; Tdie first because Tctl
+//              carries a fan-control offset on some processors); else the board chip's
+//              temperature labelled "CPU..."; else the board chip's temp2; else temp1 of an
+//              lm75 (the LM75 beside an LM78 that the SMBus path reads).
+//  Mainboard:  the board chip's temperature labelled "SYSTIN", "System...", "MB...",
+//              "M/B...", "Motherboard..."; else its temp1.
+//  Fans:       the board chip's fan1, fan2, fan3 (chassis, CPU, power).
+//  Voltages:   the board chip's in0, in2, in3, in4, in5, in6, scaled by AutomaticScale.
+// The board chip is the first (lowest hwmonN) super-I/O or LM78-style monitor: see
+// IsBoardChip. No sensor feeds two readings.
+ResolvedMapping ChooseSensors(const std::vector<HwmonChip>& chips, const SensorMapping& mapping);
+
+// A chip that sits on the mainboard and watches supplies, fans and temperatures.
+bool IsBoardChip(std::string_view chipName);
+// A chip that reports the processor's own temperature.
+bool IsCpuChip(std::string_view chipName);
+
+}  // namespace hwmon

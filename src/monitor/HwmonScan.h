@@ -1,0 +1,61 @@
+// The kernel's hardware-monitor sensors as sysfs lays them out: the directory scan and the file reads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hwmon {
+
+// The kernel's default place for the hwmon class (one hwmonN entry per chip).
+inline constexpr const char* kSysfsHwmonRoot = "/sys/class/hwmon";
+
+// The three kinds of input the monitor shows. The kernel's units: temperatures in millidegrees
+// Celsius, fans in revolutions per minute, voltages in millivolts.
+enum class SensorKind { Temp, Fan, Voltage };
+
+// The attribute prefix of a kind ("temp", "fan", "in").
+std::string_view KindPrefix(SensorKind kind);
+
+// One input of a chip: the file <prefix><index>_input and its optional <prefix><index>_label.
+struct HwmonSensor {
+  SensorKind kind = SensorKind::Temp;
+  int index = 0;           // the N of tempN, fanN, inN
+  std::string name;        // "temp1", "fan2", "in0"
+  std::string label;       // the label file's text, empty when the chip gives none
+  std::string inputPath;   // full path of the _input file
+};
+
+// One hwmonN entry with its chip name and inputs.
+struct HwmonChip {
+  int hwmonIndex = -1;     // the N of hwmonN
+  std::string dirName;     // "hwmon2"
+  std::string name;        // contents of the name file: "it87", "coretemp", "lm78"
+  std::string device;      // last part of the device link ("it87.656", "0-002d"), may be empty
+  std::vector<HwmonSensor> sensors;  // temperatures, then fans, then voltages, each by index
+
+  const HwmonSensor* Find(std::string_view sensorName) const;
+};
+
+// Every chip under root (normally kSysfsHwmonRoot), ordered by hwmon number. A chip's
+// attributes are taken from hwmonN itself, or from hwmonN/device where older drivers put them
+// (then the name file is there too). Entries without a name file, and inputs that are not
+// files, are skipped. A root that does not exist or cannot be read gives no chips.
+std::vector<HwmonChip> ScanHwmon(const std::string& root);
+
+// How one read of a sysfs value went.
+enum class ReadStatus {
+  Ok,
+  Gone,    // the file is no longer there or is no longer a file: the chip went away or changed
+  Failed,  // the file is there but gave no number this time (driver error, unreadable text)
+};
+
+// Reads a small sysfs file holding one decimal integer (blanks and the newline around it
+// allowed): open, one read, close. Allocates nothing.
+ReadStatus ReadSysfsInteger(const char* path, long long& value);
+
+// Reads a small text file (name, label) without its trailing newline; nullopt if unreadable.
+std::optional<std::string> ReadSysfsText(const std::string& path);
+
+}  // namespace hwmon
