@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
 
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varno"));
-  QApplication::setApplicationDisplayName(QStringLiteral("VARNO"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
 
   QStringList words;

@@ -66,7 +66,7 @@ void showErrorBox(const QString& text, const QString& where) {
 }
 
 void showMessage(const QString& text) {
-  showBox(BoxKind::Message, QApplication::applicationDisplayName(), text);
+  showBox(BoxKind::Message, QStringLiteral("VARNO"), text);
 }
 
 void showFatalBox(const QString& message) {

@@ -133,10 +133,14 @@ TEST_F(ProgramTest, StartWordShowsOnlyTheMiniWindowInAnyLetterCase) {
     auto mini = desktop.waitForViewable(kMini, 10000);
     ASSERT_TRUE(mini) << word.toStdString() << run.output().toStdString();
     QThread::msleep(300);
-    auto main = desktop.findWindow(kMain);
-    EXPECT_TRUE(!main || !desktop.isViewable(*main));
-    // The program still ends through a close request to the (hidden) main window.
-    if (main) desktop.sendCloseRequest(*main);
+    auto hidden = desktop.findWindow(kMain);
+    EXPECT_TRUE(!hidden || !desktop.isViewable(*hidden));
+    // A close request to the mini window acts like its button: back to the main window.
+    desktop.sendCloseRequest(*mini);
+    auto main = desktop.waitForViewable(kMain, 5000);
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(desktop.isViewable(*mini));
+    desktop.sendCloseRequest(*main);
     EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
   }
   // A word that only starts like the start word is not it.
