@@ -79,7 +79,7 @@ def main():
             if not name or name == "n/a":
                 failures.append(f"{reading}: no reading text ({name!r})")
             if role == "progress bar":
-                value = node.get_value()
+                value = node.get_value_iface()
                 if value is None:
                     failures.append(f"{reading}: bar has no value")
                 elif not name.endswith(("\u00b0C", "\u00b0F")):
