@@ -522,4 +522,195 @@ Readings (settings key, sensor shown):
 INSTANTIATE_TEST_SUITE_P(Trees, ListSensorsTest, ::testing::ValuesIn(kListings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- The same chip through the ports and through hwmon ------------------------------------------------
+
+// One pass through the ports as the monitoring cycle reads the LM78 and the LM75: the fan count
+// 0xFF is no speed; the mainboard register is a signed byte; the CPU is the SMBus data byte.
+Readings ReadThroughPorts() {
+  Readings r;
+  r.chipPresent = sensors::DetectLM78();
+  const std::uint16_t divisors[3] = {sensors::Fan1Divisor(), sensors::Fan2Divisor(), sensors::kFan3Divisor};
+  for (std::size_t f = 0; f < 3; ++f) {
+    const std::uint8_t count = sensors::ReadLM78Register(static_cast<std::uint8_t>(sensors::kLM78RegFan1Count + f));
+    if (count != sensors::kFanCountStalled) {
+      if (const auto rpm = sensors::FanSpeed(count, divisors[f])) r.fanRpm[f] = static_cast<long>(*rpm);
+    }
+  }
+  r.mainboardC = static_cast<std::int8_t>(sensors::ReadLM78Register(sensors::kLM78RegTemperature));
+  const sensors::SmbusTemperatureReading cpu = sensors::SmbusReadTemperature();
+  r.cpuStatus = cpu.timedOut() ? CpuStatus::Timeout : CpuStatus::Ok;
+  r.cpuRawC = cpu.temperature;
+  r.volts = {sensors::ReadVCore(), sensors::ReadV3_3(), sensors::ReadV5(),
+             sensors::ReadV12(),   sensors::ReadV12M(), sensors::ReadV5M()};
+  return r;
+}
+
+struct BoardCase {
+  const char* name;
+  sensors::BoardState state;
+};
+
+sensors::BoardState ExtremeBoard() {
+  sensors::BoardState s = Lm78TestBoard();
+  s.lm78Registers[0x20] = 255;
+  s.lm78Registers[0x22] = 0;
+  s.lm78Registers[0x23] = 255;
+  s.lm78Registers[0x24] = 1;
+  s.lm78Registers[0x25] = 255;
+  s.lm78Registers[0x26] = 0;
+  s.lm78Registers[0x27] = 0xF6;  // -10 C
+  s.lm78Registers[0x47] = 0xF0;  // divisors 8 and 8
+  s.lm78Registers[0x28] = 254;   // slowest measurable
+  s.lm78Registers[0x29] = 42;
+  s.lm78Registers[0x2A] = 0xFF;
+  s.lm75Temperature = 127;
+  return s;
+}
+
+class PortsAndHwmonTest : public ::testing::TestWithParam<BoardCase> {};
+
+// The readings, and so the window's texts, bars and alarms, are the same whichever way the
+// LM78 is read. (A fan count of 0 or up to 41 is out of the comparison: the port path's 16-bit
+// speed conversion has no counterpart in the kernel's driver.)
+TEST_P(PortsAndHwmonTest, SameChipStateGivesTheSameReadings) {
+  const sensors::BoardState& state = GetParam().state;
+  Readings viaPorts;
+  {
+    const sensors::PortDriverSession session(std::make_unique<sensors::SimulatedBoard>(state));
+    ASSERT_TRUE(session.opened());
+    viaPorts = ReadThroughPorts();
+  }
+  FakeHwmonTree tree;
+  AddLm78Board(tree, state);
+  HwmonSource source(OptionsFor(tree));
+  ExpectReadings(source.Read(), viaPorts);
+  EXPECT_EQ(source.Describe(), "hwmon: lm78 + lm75");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, PortsAndHwmonTest,
+    ::testing::Values(BoardCase{"TestBoard", Lm78TestBoard()}, BoardCase{"SimulatedAtStart", sensors::DefaultBoardState()},
+                      BoardCase{"SimulatedAfter90s", sensors::BuiltInBoardState(std::chrono::seconds(90))},
+                      BoardCase{"SimulatedAfter10min", sensors::BuiltInBoardState(std::chrono::minutes(10))},
+                      BoardCase{"SimulatedAfter1h", sensors::BuiltInBoardState(std::chrono::hours(1))},
+                      BoardCase{"Extremes", ExtremeBoard()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Choosing the source -------------------------------------------------------------------------------
+
+TEST(SourceChoice, SimulateWinsThenTheOptionThenTheSetting) {
+  const struct {
+    bool simulate;
+    std::optional<SourceKind> option;
+    const char* setting;
+    SourceKind expected;
+  } cases[] = {
+      {false, na, "", SourceKind::Auto},
+      {false, na, "hwmon", SourceKind::Hwmon},
+      {false, na, " PORTS ", SourceKind::Ports},
+      {false, na, "kernel", SourceKind::Auto},  // names no source
+      {false, SourceKind::Ports, "hwmon", SourceKind::Ports},
+      {false, SourceKind::Auto, "ports", SourceKind::Auto},
+      {true, SourceKind::Hwmon, "hwmon", SourceKind::Ports},
+      {true, na, "", SourceKind::Ports},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EffectiveSourceKind(c.simulate, c.option, c.setting), c.expected)
+        << c.simulate << " " << (c.option ? SourceKindName(*c.option) : "-") << " " << c.setting;
+}
+
+// A stand-in for the LM78 port source: the selection only has to call it, or not.
+class PortsStandIn final : public ReadingSource {
+ public:
+  Readings Read() override { return {}; }
+  std::string Describe() const override { return "LM78 ports"; }
+};
+
+struct MadeSource {
+  std::unique_ptr<ReadingSource> source;
+  int portFactoryCalls = 0;
+};
+
+MadeSource Make(SourceKind kind, const FakeHwmonTree& tree) {
+  MadeSource made;
+  made.source = MakeReadingSource(kind, OptionsFor(tree), [&] {
+    ++made.portFactoryCalls;
+    return std::make_unique<PortsStandIn>();
+  });
+  return made;
+}
+
+TEST(SourceChoice, AutoTakesHwmonWhenItGivesAReadingElseThePorts) {
+  const struct {
+    const char* name;
+    std::function<void(FakeHwmonTree&)> build;
+    SourceKind kind;
+    const char* description;
+    int portCalls;
+  } cases[] = {
+      {"auto, CPU sensor only", AddK10tempOnly, SourceKind::Auto, "hwmon: k10temp", 0},
+      {"auto, no sensors", [](FakeHwmonTree&) {}, SourceKind::Auto, "LM78 ports", 1},
+      {"auto, only a disk's sensor",
+       [](FakeHwmonTree& t) {
+         t.AddChip(0, "nvme", "nvme0");
+         t.Input(0, "temp1", 38850, "Composite");
+       },
+       SourceKind::Auto, "LM78 ports", 1},
+      {"auto, the chosen sensors give nothing",
+       [](FakeHwmonTree& t) {
+         t.AddChip(0, "it87", "platform/it87.656");
+         t.Input(0, "fan1", 0);
+         t.Write(0, "temp1_input", "");
+       },
+       SourceKind::Auto, "LM78 ports", 1},
+      {"hwmon, no sensors", [](FakeHwmonTree&) {}, SourceKind::Hwmon, "hwmon: no sensors", 0},
+      {"ports, sensors there", AddIt87WithCoretemp, SourceKind::Ports, "LM78 ports", 1},
+  };
+  for (const auto& c : cases) {
+    FakeHwmonTree tree;
+    c.build(tree);
+    const MadeSource made = Make(c.kind, tree);
+    ASSERT_NE(made.source, nullptr) << c.name;
+    EXPECT_EQ(made.source->Describe(), c.description) << c.name;
+    EXPECT_EQ(made.portFactoryCalls, c.portCalls) << c.name;
+  }
+}
+
+TEST(SourceChoice, SensorKeysAreReadFromTheSettingsSection) {
+  const hwmon::SensorMapping mapping = ReadSensorMapping(TAsciiIniFile::FromText(
+      "VARNO.INI",
+      "[Other]\r\nSensor.Fan1=it87/fan3\r\n[Settings]\r\nsensor.cputemp=coretemp/temp2\r\nSensor.V12=none\r\n"
+      "Sensor.MBTemp=\r\nSensor.V5=lm78/in3*1.5\r\n"));
+  EXPECT_EQ(mapping[0].mode, Mode::Named);  // keys match in any letter case
+  EXPECT_EQ(mapping[0].input, "temp2");
+  EXPECT_EQ(mapping[1].mode, Mode::Automatic);
+  EXPECT_EQ(mapping[2].mode, Mode::Automatic);  // another section's key does not count
+  EXPECT_EQ(mapping[7].factor, 1.5);
+  EXPECT_EQ(mapping[8].mode, Mode::None);
+}
+
+// The program's --list-sensors path: the tree named by the environment, the keys from VARNO.INI
+// in the current directory.
+TEST(SourceChoice, ListSensorsReadsTheSettingsFileInTheCurrentDirectory) {
+  FakeHwmonTree tree;
+  AddK10tempOnly(tree);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(tree.Root()).parent_path());
+  std::ofstream("VARNO.INI") << "[Settings]\r\nSensor.CPUTemp=k10temp/temp1\r\nSensor.MBTemp=nvme/temp1\r\n";
+  ::setenv(kHwmonRootVariable, tree.Root().c_str(), 1);
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  const int code = RunListSensors(out, stderr);
+  ::unsetenv(kHwmonRootVariable);
+  std::filesystem::current_path(previous);
+
+  std::string text(4096, '\0');
+  std::rewind(out);
+  text.resize(std::fread(text.data(), 1, text.size(), out));
+  std::fclose(out);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(text.find("  temp1  Tctl   71.2 \xC2\xB0" "C  Sensor.CPUTemp (CPU temperature)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Sensor.MBTemp   nvme/temp1 (as set)\n"), std::string::npos) << text;
+}
+
 }  // namespace
