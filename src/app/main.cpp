@@ -4,12 +4,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CommandLine.h"
 #include "DevPortDriver.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "SimulatedBoard.h"
+#include "SourceSelection.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -25,6 +27,11 @@ constexpr const char* kUsage =
     "  MINI              start in the mini window (any letter case)\n"
     "  --simulate[=FILE] read a simulated mainboard instead of the real ports; with FILE\n"
     "                    its values come from that text file, re-read when it changes\n"
+    "  --source=SOURCE   where the readings come from: auto (the kernel's sensors when\n"
+    "                    they give a reading, else the LM78 ports), hwmon or ports;\n"
+    "                    wins over the Source setting (--simulate wins over both)\n"
+    "  --list-sensors    list the kernel's sensors with their values and the readings\n"
+    "                    they feed, then exit\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -35,6 +42,8 @@ struct Options {
   bool version = false;
   bool simulate = false;
   std::optional<std::string> boardFile;
+  std::optional<SourceKind> source;  // --source; the Source setting decides without it
+  bool listSensors = false;
 };
 
 // Returns false (with a message) for an option the program does not know.
@@ -48,6 +57,14 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
   } else if (arg.rfind("--simulate=", 0) == 0 && arg.size() > 11) {
     options.simulate = true;
     options.boardFile = arg.substr(11);
+  } else if (arg.rfind(kSourceOption, 0) == 0) {
+    options.source = ParseSourceKind(arg.substr(std::string_view(kSourceOption).size()));
+    if (!options.source) {
+      error = "varno: unknown source in '" + arg + "' (auto, hwmon or ports)";
+      return false;
+    }
+  } else if (arg == kListSensorsOption) {
+    options.listSensors = true;
   } else {
     error = "varno: unknown option '" + arg + "'";
     return false;
@@ -78,6 +95,8 @@ int main(int argc, char** argv) {
     std::printf("varno %s\n", VARNO_VERSION);
     return 0;
   }
+  // Needs neither a display nor the ports.
+  if (options.listSensors) return RunListSensors(stdout, stderr);
 
   // The port driver is opened before any window exists and closed after the last one is
   // gone (and after the monitoring thread has stopped). Without it the program runs on and
