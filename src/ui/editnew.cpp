@@ -28,9 +28,14 @@ constexpr int kMaxMantissaDigits = 18;  // mantissa digits of the exponent form
 // The entry-field colour of the desktop: the background a plain line edit gets.
 QColor entryFieldColour() { return QApplication::palette("QLineEdit").color(QPalette::Active, QPalette::Base); }
 
-// "12-" -> "-12": the first minus sign goes to the front.
-QString withMinusInFront(QString text) {
-  const qsizetype minus = text.indexOf(QLatin1Char('-'));
+// "12-" -> "-12": the first minus sign goes to the front. In a float a "-" right after the
+// exponent letter is the exponent's sign and stays where it is ("1e-5" is 0.00001).
+QString withMinusInFront(QString text, bool exponentSignStays = false) {
+  auto isExponentSign = [&](qsizetype at) {
+    return exponentSignStays && at > 0 && (text.at(at - 1) == QLatin1Char('E') || text.at(at - 1) == QLatin1Char('e'));
+  };
+  qsizetype minus = text.indexOf(QLatin1Char('-'));
+  while (minus >= 0 && isExponentSign(minus)) minus = text.indexOf(QLatin1Char('-'), minus + 1);
   if (minus > 0) {
     text.remove(minus, 1);
     text.prepend(QLatin1Char('-'));
@@ -312,7 +317,7 @@ void TEditN::normalise() {
   if (editType_ == etInteger)
     normaliseInteger(withMinusInFront(text()));
   else if (editType_ == etFloat)
-    normaliseFloat(withMinusInFront(text()));
+    normaliseFloat(withMinusInFront(text(), /*exponentSignStays=*/true));
 }
 
 void TEditN::normaliseInteger(const QString& number) {

@@ -524,7 +524,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{TEditN::ffGeneral, 15, 0, "12345.5", "12345.5", 12345.5},
                       FloatCase{TEditN::ffGeneral, 15, 0, "1e20", "1E+20", 1e20},
                       FloatCase{TEditN::ffGeneral, 20, 0, "0.1", "0.1", 0.1},  // at most 15 digits
-                      FloatCase{TEditN::ffGeneral, 15, 0, "1e-5", "-100000", -1e5},  // the "-" goes to the front
+                      FloatCase{TEditN::ffGeneral, 15, 0, "1e-5", "1E-05", 1e-5},  // the exponent's sign stays
+                      FloatCase{TEditN::ffGeneral, 15, 0, "2.5E-3-", "-0.0025", -2.5e-3},  // only the other "-" moves
                       FloatCase{TEditN::ffExponent, 4, 2, "1234.56", "1.235E+03", 1234.56},
                       FloatCase{TEditN::ffExponent, 4, 0, "1234.56", "1.235E+3", 1234.56},
                       FloatCase{TEditN::ffExponent, 2, 4, "-0.05", "-5.0E-0002", -0.05},
