@@ -63,7 +63,8 @@ class SimulatedBoard final : public PortDriver {
               std::span<const std::uint8_t> parameterPacket,
               std::span<std::uint8_t> dataPacket) override;
 
-  // The readings now. On a moving or file board, the next refresh replaces what SetState sets.
+  // The readings now. What SetState sets lasts on a moving board until the next refresh, on a
+  // file board until the file changes.
   BoardState State() const;
   void SetState(const BoardState& state);
   void SetLM78Register(std::uint8_t index, std::uint8_t value);

@@ -31,6 +31,14 @@ class TempDir {
 
   // Writes text to a new file beside the old one and renames it into place, as an editor
   // saving the file does, so a reader never sees half a file.
+  // Overwrites the file itself: same inode, and within one clock tick often the same times.
+  std::string Overwrite(std::string_view name, std::string_view text) const {
+    const std::string target = File(name);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << text;
+    return target;
+  }
+
   std::string Write(std::string_view name, std::string_view text) const {
     const std::string target = File(name);
     const std::string staging = target + ".new";

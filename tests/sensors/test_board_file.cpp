@@ -183,8 +183,10 @@ TEST(ApplyBoardFile, NumbersAreDecimalOrHexInEitherCase) {
 TEST_F(BoardFileTest, AChangedFileIsReadAgainEvenWithinTheSameClockTick) {
   Open("reg.27 = 40\n");
   EXPECT_EQ(ReadLM78Register(0x27), 40);
-  Rewrite("reg.27 = 41\n");  // same size, written at once: the stamp may not tell
+  dir_.Overwrite("board.txt", "reg.27 = 41\n");  // same file, same size: the stamp may not tell
   EXPECT_EQ(ReadLM78Register(0x27), 41);
+  dir_.Overwrite("board.txt", "reg.27 = 39\n");
+  EXPECT_EQ(ReadLM78Register(0x27), 39);
   Rewrite("reg.27 = 42\nlm78 = absent\n");
   EXPECT_FALSE(DetectLM78());
 }
