@@ -4,28 +4,30 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <span>
 
 namespace hwmon {
 namespace {
 
 // Super-I/O chips and the older stand-alone monitors, by the start of their driver's chip name.
-constexpr std::array<std::string_view, 31> kBoardChipPrefixes = {
+constexpr std::string_view kBoardChipPrefixes[] = {
     "it8",      "nct6",    "w83",     "lm78",    "lm79",    "lm80",    "lm85",    "lm87",
     "lm93",     "f71",     "f8000",   "sis5595", "via686a", "vt1211",  "vt8231",  "smsc47",
     "pc87",     "dme1737", "sch56",   "adm1026", "adm1027", "adt7463", "adt7475", "adt7476",
     "adt7490",  "emc6d10", "as99127f", "asb100", "gl518sm", "gl520sm", "asc7621",
 };
 // Drivers of the processor's own sensors.
-constexpr std::array<std::string_view, 5> kCpuChips = {"coretemp", "k10temp", "k8temp", "zenpower", "via_cputemp"};
+constexpr std::string_view kCpuChips[] = {"coretemp", "k10temp", "k8temp", "zenpower", "via_cputemp"};
 // The stand-alone LM75 that LM78 boards carry for the processor.
 constexpr std::string_view kLm75Chip = "lm75";
 
 // Labels, in order of preference, that mark a CPU chip's package (whole-processor) sensor.
-constexpr std::array<std::string_view, 3> kCpuPackageLabels = {"Package id 0", "Tdie", "Tctl"};
+constexpr std::string_view kCpuPackageLabels[] = {"Package id 0", "Tdie", "Tctl"};
 // Starts of board-chip labels for the processor and the board itself.
-constexpr std::array<std::string_view, 1> kCpuLabelStarts = {"CPU"};
-constexpr std::array<std::string_view, 5> kBoardLabelStarts = {"SYS", "MB", "M/B", "Motherboard", "Mainboard"};
+constexpr std::string_view kCpuLabelStarts[] = {"CPU"};
+constexpr std::string_view kBoardLabelStarts[] = {"SYS", "MB", "M/B", "Motherboard", "Mainboard"};
 
 // The inputs of the automatic voltage readings, in reading order (in1 is not shown).
 constexpr std::array<int, 6> kVoltageInputs = {0, 2, 3, 4, 5, 6};
@@ -103,8 +105,7 @@ class Chooser {
   }
 
   // The board chip's first temperature whose label starts with one of starts.
-  template <std::size_t N>
-  void TakeBoardLabelled(Reading r, const std::array<std::string_view, N>& starts) {
+  void TakeBoardLabelled(Reading r, std::span<const std::string_view> starts) {
     if (!board_) return;
     for (const HwmonSensor& s : chips_[*board_].sensors) {
       if (s.kind != SensorKind::Temp) continue;
@@ -214,17 +215,17 @@ SensorChoice ParseSensorChoice(std::string_view text, SensorKind kind) {
 }
 
 bool IsLm78Family(std::string_view chipName) {
-  return std::any_of(kLm78FamilyChips.begin(), kLm78FamilyChips.end(),
+  return std::any_of(std::begin(kLm78FamilyChips), std::end(kLm78FamilyChips),
                      [&](std::string_view n) { return EqualNoCase(chipName, n); });
 }
 
 bool IsBoardChip(std::string_view chipName) {
-  return std::any_of(kBoardChipPrefixes.begin(), kBoardChipPrefixes.end(),
+  return std::any_of(std::begin(kBoardChipPrefixes), std::end(kBoardChipPrefixes),
                      [&](std::string_view p) { return StartsWithNoCase(chipName, p); });
 }
 
 bool IsCpuChip(std::string_view chipName) {
-  return std::any_of(kCpuChips.begin(), kCpuChips.end(), [&](std::string_view n) { return EqualNoCase(chipName, n); });
+  return std::any_of(std::begin(kCpuChips), std::end(kCpuChips), [&](std::string_view n) { return EqualNoCase(chipName, n); });
 }
 
 VoltageScale AutomaticScale(const HwmonChip& chip, const HwmonSensor& sensor) {

@@ -95,7 +95,7 @@ inline constexpr std::array<Lm78InputWiring, 6> kLm78InputWiring = {{
 }};
 // Chips wired like the LM78. The W83782D is not among them: its negative inputs are divided
 // against a positive reference, which no plain factor can undo.
-inline constexpr std::array<std::string_view, 3> kLm78FamilyChips = {"lm78", "lm79", "w83781d"};
+inline constexpr std::string_view kLm78FamilyChips[] = {"lm78", "lm79", "w83781d"};
 
 bool IsLm78Family(std::string_view chipName);
 

@@ -80,7 +80,8 @@ std::optional<HwmonChip> ScanChip(const fs::path& entry, int hwmonIndex) {
   if (!error) chip.device = device.filename().string();
 
   for (fs::directory_iterator it(attributes, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_directory(error)) continue;
+    std::error_code typeError;  // a file that cannot be examined is skipped, the listing goes on
+    if (it->is_directory(typeError) || typeError) continue;
     std::optional<HwmonSensor> sensor = SensorFromFileName(it->path().filename().string());
     if (!sensor) continue;
     sensor->inputPath = it->path().string();
