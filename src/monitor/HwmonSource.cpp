@@ -63,7 +63,6 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     Feed& feed = feeds_[i];
     feed = Feed{};
-    feed.kind = kReadings[i].kind;
     if (const auto& ref = resolved[i].sensor) {
       feed.active = true;
       feed.path = chips[ref->chip].sensors[ref->sensor].inputPath;

@@ -43,7 +43,6 @@ class HwmonSource final : public ReadingSource {
   // What one reading reads each pass, taken from the last scan.
   struct Feed {
     bool active = false;
-    hwmon::SensorKind kind = hwmon::SensorKind::Temp;
     std::string path;
     std::string chip;  // the chip's name, to know when it is back after it went away
     hwmon::VoltageScale scale;
