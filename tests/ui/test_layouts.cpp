@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +279,30 @@ TEST_P(WindowLayout, ComponentsAreCreatedInTableOrder) {
   QStringList actual;
   collectComponents(form.get(), actual);
   EXPECT_EQ(actual, expected);
+}
+
+// Bevel1 fills the window, the title plates of the fan and voltage groups and the dialog's alarm
+// group are centred horizontally, nothing else is aligned. Bevel1 is a raised box, the groups
+// raised frames.
+TEST_P(WindowLayout, AlignmentsAndBevelShapes) {
+  const std::map<Window, std::map<std::string, std::string>> aligned = {
+      {Window::Main, {{"Bevel1", "Client"}, {"Panel6", "CenterX"}, {"Panel8", "CenterX"}}},
+      {Window::Mini, {{"Bevel1", "Client"}}},
+      {Window::Dialog, {{"Bevel1", "Client"}, {"Bevel4", "CenterX"}}},
+  };
+  const auto form = makeWindow(GetParam());
+  std::map<std::string, std::string> actual;
+  for (const Row& row : rowsOf(GetParam())) {
+    const auto* c = form->findChild<QWidget*>(QString::fromLatin1(row.name));
+    ASSERT_NE(c, nullptr) << row.name;
+    const QString align = c->property("Align").toString();
+    if (!align.isEmpty() && align != QLatin1String("None")) actual[row.name] = align.toStdString();
+    if (const auto* bevel = qobject_cast<const TBevel*>(c)) {
+      EXPECT_EQ(bevel->Shape().toStdString(), std::string(row.name) == "Bevel1" ? "Box" : "Frame") << row.name;
+      EXPECT_EQ(bevel->Style().toStdString(), "Raised") << row.name;
+    }
+  }
+  EXPECT_EQ(actual, aligned.at(GetParam()));
 }
 
 // Only buttons, check boxes and edit fields take the focus; plates, readings, bars, bevels and
