@@ -36,8 +36,8 @@ def chime_note(freq_hz, seconds):
 
 
 def chime(first_hz, second_hz):
-    """Two notes, high then low, 0.4 s each: 0.8 s in all."""
-    return chime_note(first_hz, 0.4) + chime_note(second_hz, 0.4)
+    """Two notes, high then low, 0.3 s each: 0.6 s in all."""
+    return chime_note(first_hz, 0.3) + chime_note(second_hz, 0.3)
 
 
 def write_wav(path, samples):

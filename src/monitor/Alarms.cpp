@@ -1,0 +1,92 @@
+// The two temperature alarms (CPU, mainboard) and the wait for the end of an alarm sound.
+#include "Alarms.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <memory>
+
+#include "Components.h"
+#include "MessageBoxes.h"
+#include "SettingsRecord.h"
+#include "TAudioDevice.h"
+
+namespace {
+
+// Polling period of the wait for the end of a sound.
+constexpr int kSoundPollMs = 500;
+
+struct Alarm {
+  std::atomic<bool>& armed;
+  const std::atomic<std::int16_t>& limitC;
+  std::string (TSettingsRecord::*soundFile)() const;
+  const char* text;
+  TCheckBox* dialogBox;
+};
+
+// Closes the device, loads the sound and starts it (on the GUI thread; returns at once).
+bool startSound(TThread& thread, TAudioDevice* device, const QString& name) {
+  return thread.Synchronize([device, name] {
+    device->Close();
+    device->setFileName(ResolveSoundFile(name));
+    device->Load();
+    device->Rewind();
+    device->Play();
+  });
+}
+
+// Runs one alarm; false when the thread was terminated on the way.
+bool runAlarm(TThread& thread, const ReadingTargets& targets, const Alarm& alarm, std::optional<int> valueC) {
+  if (thread.Terminated()) return false;
+  if (!alarm.armed.load()) return true;
+  // Both sides as signed int: a limit of -5 is reached by -5, and a CPU value above 255 counts.
+  if (!valueC || *valueC < int{alarm.limitC.load()}) return true;
+
+  if (Settings.PlayW.load() && targets.AudioD1 != nullptr) {
+    const QString name = QString::fromStdString((Settings.*alarm.soundFile)());
+    if (!startSound(thread, targets.AudioD1, name)) return false;
+    WaitForSoundEnd(thread, *targets.AudioD1);
+    if (thread.Terminated()) return false;
+  }
+
+  // The box's answer is not looked at: OK and Cancel both acknowledge the alarm.
+  const QString text = QString::fromLatin1(alarm.text);
+  if (!thread.Synchronize([text] { platform::showBox(platform::BoxKind::Warning, QStringLiteral("Warning"), text); }))
+    return false;
+
+  alarm.armed.store(false);
+  if (alarm.dialogBox != nullptr) alarm.dialogBox->setChecked(false);
+  return true;
+}
+
+}  // namespace
+
+void CheckAlarms(TThread& thread, const ReadingTargets& targets, std::optional<int> cpuC,
+                 std::optional<int> mainboardC) {
+  const Alarm cpu{Settings.CPUEn, Settings.MaxCPUT, &TSettingsRecord::CPUWav, kCPUAlarmText, targets.CPUEnBox};
+  const Alarm mainboard{Settings.MBEn, Settings.MaxMBT, &TSettingsRecord::MBWav, kMBAlarmText, targets.MBEnBox};
+  if (!runAlarm(thread, targets, cpu, cpuC)) return;
+  runAlarm(thread, targets, mainboard, mainboardC);
+}
+
+void WaitForSoundEnd(TThread& thread, TAudioDevice& device) {
+  using State = TAudioDevice::PlayState;
+  for (;;) {
+    // Shared with the GUI side, which may still run after this thread gave up waiting.
+    auto state = std::make_shared<std::atomic<State>>(State::Closed);
+    TAudioDevice* dev = &device;
+    if (!thread.Synchronize([dev, state] { state->store(dev->State()); })) return;
+    // Stopped: the sound has ended. Error or Closed: nothing is playing or ever will.
+    if (state->load() != State::Playing) return;
+    if (!thread.Sleep(kSoundPollMs)) return;
+  }
+}
+
+QString ResolveSoundFile(const QString& name) {
+  if (name.isEmpty()) return name;
+  const QFileInfo file(name);
+  if (file.isAbsolute() || file.exists()) return name;
+  const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+  return QFileInfo::exists(besideProgram) ? besideProgram : name;
+}

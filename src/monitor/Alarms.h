@@ -1,0 +1,36 @@
+// The two temperature alarms (CPU, mainboard) and the wait for the end of an alarm sound.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "ReadingTargets.h"
+#include "TThread.h"
+
+// The alarms' message texts.
+inline constexpr const char* kCPUAlarmText = "Your CPU temperature is out of range !!!";
+inline constexpr const char* kMBAlarmText = "Your MB temperature is out of range !!!";
+
+// Checks the CPU alarm, then the mainboard alarm; called by the monitoring thread at the end of
+// every cycle. cpuC is the CPU temperature in degrees Celsius with TempAdj already added, empty
+// when it could not be read; mainboardC is the mainboard temperature in degrees Celsius as
+// read, empty when it could not be read. An empty value is not tested.
+//
+// An armed alarm (CPUEn / MBEn) whose value has reached its limit (MaxCPUT / MaxMBT) plays its
+// sound with PlayW (CPUWav / MBWav through targets.AudioD1) and waits for its end, then shows
+// the warning box and waits until the user closes it, then disarms itself in the settings
+// record and in the settings dialog's check box. The sound and the box run on the GUI thread;
+// this thread waits for them. Once the thread is terminated it returns at once: no further
+// sound, box or disarming.
+void CheckAlarms(TThread& thread, const ReadingTargets& targets, std::optional<int> cpuC,
+                 std::optional<int> mainboardC);
+
+// Waits on thread until device has stopped playing: tests its state (on the GUI thread) and,
+// while it is playing, sleeps 500 ms and tests again. Also ends when the device can play
+// nothing (its error or closed state) and as soon as the thread is terminated.
+void WaitForSoundEnd(TThread& thread, TAudioDevice& device);
+
+// The file an alarm plays for a sound name from the settings: a relative name that is not
+// found in the current directory is taken from the program's own directory, where the
+// default sounds are installed. Other names (and names found nowhere) are kept as they are.
+QString ResolveSoundFile(const QString& name);
