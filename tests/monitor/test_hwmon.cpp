@@ -524,22 +524,22 @@ INSTANTIATE_TEST_SUITE_P(Trees, ListSensorsTest, ::testing::ValuesIn(kListings),
 
 // --- The same chip through the ports and through hwmon ------------------------------------------------
 
-// One pass through the ports as the monitoring cycle reads the LM78 and the LM75: the fan count
-// 0xFF is no speed; the mainboard register is a signed byte; the CPU is the SMBus data byte.
+// One pass through the ports as the monitoring cycle reads the LM78 and the LM75: a fan count of
+// 0 or 0xFF is no speed; both temperatures are signed bytes.
 Readings ReadThroughPorts() {
   Readings r;
   r.chipPresent = sensors::DetectLM78();
   const std::uint16_t divisors[3] = {sensors::Fan1Divisor(), sensors::Fan2Divisor(), sensors::kFan3Divisor};
   for (std::size_t f = 0; f < 3; ++f) {
     const std::uint8_t count = sensors::ReadLM78Register(static_cast<std::uint8_t>(sensors::kLM78RegFan1Count + f));
-    if (count != sensors::kFanCountStalled) {
+    if (sensors::FanCountHasSpeed(count)) {
       if (const auto rpm = sensors::FanSpeed(count, divisors[f])) r.fanRpm[f] = static_cast<long>(*rpm);
     }
   }
   r.mainboardC = static_cast<std::int8_t>(sensors::ReadLM78Register(sensors::kLM78RegTemperature));
   const sensors::SmbusTemperatureReading cpu = sensors::SmbusReadTemperature();
   r.cpuStatus = cpu.timedOut() ? CpuStatus::Timeout : CpuStatus::Ok;
-  r.cpuRawC = cpu.temperature;
+  r.cpuRawC = static_cast<std::int8_t>(cpu.temperature);
   r.volts = {sensors::ReadVCore(), sensors::ReadV3_3(), sensors::ReadV5(),
              sensors::ReadV12(),   sensors::ReadV12M(), sensors::ReadV5M()};
   return r;
@@ -561,17 +561,16 @@ sensors::BoardState ExtremeBoard() {
   s.lm78Registers[0x27] = 0xF6;  // -10 C
   s.lm78Registers[0x47] = 0xF0;  // divisors 8 and 8
   s.lm78Registers[0x28] = 254;   // slowest measurable
-  s.lm78Registers[0x29] = 42;
-  s.lm78Registers[0x2A] = 0xFF;
-  s.lm75Temperature = 127;
+  s.lm78Registers[0x29] = 1;     // fastest: 168750 rpm
+  s.lm78Registers[0x2A] = 0;     // no count at all
+  s.lm75Temperature = 0xFB;      // -5 C
   return s;
 }
 
 class PortsAndHwmonTest : public ::testing::TestWithParam<BoardCase> {};
 
 // The readings, and so the window's texts, bars and alarms, are the same whichever way the
-// LM78 is read. (A fan count of 0 or up to 41 is out of the comparison: the port path's 16-bit
-// speed conversion has no counterpart in the kernel's driver.)
+// LM78 is read.
 TEST_P(PortsAndHwmonTest, SameChipStateGivesTheSameReadings) {
   const sensors::BoardState& state = GetParam().state;
   Readings viaPorts;

@@ -94,8 +94,8 @@ class FakeHwmonTree {
 
 // An LM78 board as the kernel's lm78 and lm75 drivers show it, from the registers the simulated
 // board answers through the ports: inN = register x 16 mV, temp1 = signed register x 1000,
-// fanN = the speed of count and divisor (0 for the stalled count 0xFF), and the LM75 at 0x49
-// with its whole degrees x 1000.
+// fanN = the speed of count and divisor (0 for the stalled count 0xFF, -1 for the count 0), and
+// the LM75 at 0x49 with its signed whole degrees x 1000.
 // The kernel's driver divides 1350000 by count x divisor without rounding, where the port path
 // rounds to nearest; the tree carries the rounded speed so that a comparison covers every other
 // step. On a real machine the two paths can differ by 1 rpm.
@@ -108,7 +108,9 @@ inline void AddLm78Board(FakeHwmonTree& tree, const sensors::BoardState& board) 
   const std::uint16_t divisor[3] = {sensors::Fan1DivisorFromRaw(divisors), sensors::Fan2DivisorFromRaw(divisors), sensors::kFan3Divisor};
   for (int f = 0; f < 3; ++f) {
     const std::uint8_t count = reg(static_cast<std::uint8_t>(sensors::kLM78RegFan1Count + f));
-    const long long rpm = count == sensors::kFanCountStalled ? 0 : sensors::FanSpeed(count, divisor[f]).value_or(0);
+    long long rpm = -1;  // the driver's value for the count 0, which it cannot use
+    if (count == sensors::kFanCountStalled) rpm = 0;
+    else if (count != 0) rpm = sensors::FanSpeed(count, divisor[f]).value_or(0);
     tree.Input(0, "fan" + std::to_string(f + 1), rpm);
     tree.Write(0, "fan" + std::to_string(f + 1) + "_div", divisor[f]);
   }
