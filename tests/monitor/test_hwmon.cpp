@@ -1,5 +1,6 @@
 // The hwmon reading source on fake sysfs trees: conversions, mapping rules and keys, faults mid-run, --list-sensors, source choice, ports vs hwmon.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -710,6 +711,42 @@ TEST(SourceChoice, ListSensorsReadsTheSettingsFileInTheCurrentDirectory) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(text.find("  temp1  Tctl   71.2 \xC2\xB0" "C  Sensor.CPUTemp (CPU temperature)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  Sensor.MBTemp   nvme/temp1 (as set)\n"), std::string::npos) << text;
+}
+
+// --- The program's options -------------------------------------------------------------------------
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error
+};
+
+// Runs the program with no display at all, the hwmon root pointed at root.
+ProgramRun RunProgram(const std::string& root, const std::string& arguments) {
+  const std::string command = "cd '" + root + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                              kHwmonRootVariable + "='" + root + "' '" VARNO_PROGRAM "' " + arguments + " 2>&1";
+  ProgramRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(ProgramOptions, ListSensorsRunsWithoutADisplayAndExitsZero) {
+  FakeHwmonTree tree;
+  AddIt87WithCoretemp(tree);
+  const ProgramRun run = RunProgram(tree.Root(), "--list-sensors");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, ListSensorsText(tree.Root(), {}));
+}
+
+TEST(ProgramOptions, UnknownSourceIsRefusedWithExitCode2) {
+  FakeHwmonTree tree;
+  const ProgramRun run = RunProgram(tree.Root(), "--source=kernel --list-sensors");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output.rfind("varno: unknown source in '--source=kernel' (auto, hwmon or ports)\n", 0), 0u) << run.output;
 }
 
 }  // namespace
