@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 #include "ComponentLayout.h"
 #include "GuiThread.h"
@@ -32,7 +33,28 @@ void TForm::setLeft(int left) {
 }
 
 void TForm::setBottom(int bottom) {
-  platform::runOnGui(this, [this, bottom] { move(pos().x(), screenHeight() - bottom - frameHeight()); });
+  platform::runOnGui(this, [this, bottom] {
+    move(pos().x(), screenHeight() - bottom - frameHeight());
+    if (isVisible()) {
+      pendingBottom_.reset();
+    } else {
+      pendingBottom_ = bottom;
+      placedWithFrameHeight_ = frameHeight();
+    }
+  });
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!pendingBottom_) return;
+  // A window manager reports its frame only after the window is mapped.
+  QTimer::singleShot(150, this, [this] {
+    if (pendingBottom_ && frameHeight() != placedWithFrameHeight_) {
+      const int bottom = *pendingBottom_;
+      move(pos().x(), screenHeight() - bottom - frameHeight());
+    }
+    pendingBottom_.reset();
+  });
 }
 
 void TForm::setBorderIcons(const QString& icons) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class TForm : public QWidget {
   Q_OBJECT
@@ -74,6 +75,7 @@ class TForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void runSetup();
@@ -88,4 +90,8 @@ class TForm : public QWidget {
   bool hiddenExplicitly_ = false;
   bool inModal_ = false;
   int modalResult_ = 0;
+  // A Bottom set before the window manager added its frame is applied again once the frame
+  // is known (the frame's height is part of the position).
+  std::optional<int> pendingBottom_;
+  int placedWithFrameHeight_ = 0;
 };

@@ -9,10 +9,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+// A window may vanish between finding it and asking about it (a closed message box); Xlib's
+// default handler would end the test process for that.
+int ignoreVanishedWindows(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) return 0;
+  std::fprintf(stderr, "X error %d (request %d)\n", error->error_code, error->request_code);
+  return 0;
+}
 
 QString windowTitle(Display* display, Window window) {
   Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -55,6 +64,7 @@ Desktop::Desktop() {
   }
   name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
   display_ = XOpenDisplay(name_.toLatin1().constData());
+  XSetErrorHandler(ignoreVanishedWindows);
 }
 
 Desktop::~Desktop() {
