@@ -217,6 +217,8 @@ struct LimitCase {
   QStringList fired;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class AlarmLimitTest : public AlarmTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(AlarmLimitTest, FiresWhenTheValueReachesTheLimit) {
@@ -362,6 +364,8 @@ struct SilentCase {
   const char* wav;  // "@" stands for an existing file
   PlayState stateAtBox;
 };
+
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
 
 class AlarmSilentDeviceTest : public AlarmTest, public ::testing::WithParamInterface<SilentCase> {};
 

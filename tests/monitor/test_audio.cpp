@@ -175,6 +175,8 @@ struct PadCase {
   qint64 soundMs;
 };
 
+void PrintTo(const PadCase& c, std::ostream* os) { *os << c.name; }
+
 class PadWavTest : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(PadWavTest, AppendsSilenceOfTheSampleFormat) {
