@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "IniFile.h"
 #include "MonitorState.h"
+#include "PortSource.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
@@ -70,7 +71,9 @@ void TForm1::Form1OnSetupShow() {
   targets.CPUEnBox = Form2 ? Form2->CPUEn : nullptr;
   targets.MBEnBox = Form2 ? Form2->MBEn : nullptr;
   targets.creditLine = CreditLine();
-  THR = new TLMThread(targets);
+  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory() : nullptr;
+  if (!source) source = std::make_unique<PortSource>();
+  THR = new TLMThread(targets, std::move(source));
 }
 
 void TForm1::BitBtn3OnClick() {

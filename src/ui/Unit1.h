@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "Components.h"
+#include "ReadingSource.h"
 #include "TAudioDevice.h"
 #include "TForm.h"
 #include "ui_Unit1.h"
@@ -19,6 +22,10 @@ class TForm1 : public TForm, public Ui::Form1 {
 
   // The monitoring thread, created by the setup.
   TLMThread* THR = nullptr;
+
+  // Makes the monitoring thread's reading source at the setup; without it (or when it gives
+  // none) the readings come from the LM78 ports. Set before the message loop starts.
+  std::function<std::unique_ptr<ReadingSource>()> ReadingSourceFactory;
 
   // Asks the monitoring thread to stop and waits for it (safe to call more than once).
   void StopMonitoring();

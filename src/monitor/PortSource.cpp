@@ -1,0 +1,52 @@
+// PortSource: the readings from the LM78 and the SMBus temperature sensor through the I/O ports.
+#include "PortSource.h"
+
+#include <cstdint>
+
+#include "LM78Access.h"
+#include "SmbusHost.h"
+
+namespace {
+
+using namespace sensors;
+
+// Both chips report whole degrees Celsius as a signed byte.
+int CelsiusFromRaw(std::uint8_t raw) { return static_cast<std::int8_t>(raw); }
+
+// A fan's speed from its count register; the divisor is read only for a count with a speed.
+std::optional<long> ReadFan(std::uint8_t countRegister, std::uint16_t (*divisor)()) {
+  const std::uint8_t count = ReadLM78Register(countRegister);
+  if (!FanCountHasSpeed(count)) return std::nullopt;
+  const auto rpm = FanSpeed(count, divisor());
+  if (!rpm) return std::nullopt;
+  return static_cast<long>(*rpm);
+}
+
+std::uint16_t Fan1() { return Fan1Divisor(); }
+std::uint16_t Fan2() { return Fan2Divisor(); }
+std::uint16_t Fan3() { return kFan3Divisor; }
+
+}  // namespace
+
+Readings PortSource::Read() {
+  Readings readings;
+  if (!DetectLM78()) return readings;
+  readings.chipPresent = true;
+
+  readings.fanRpm[0] = ReadFan(kLM78RegFan1Count, Fan1);
+  readings.fanRpm[1] = ReadFan(kLM78RegFan2Count, Fan2);
+  readings.fanRpm[2] = ReadFan(kLM78RegFan3Count, Fan3);
+
+  readings.mainboardC = CelsiusFromRaw(ReadLM78Register(kLM78RegTemperature));
+
+  const SmbusTemperatureReading cpu = SmbusReadTemperature();
+  if (cpu.ok()) {
+    readings.cpuStatus = Readings::CpuStatus::Ok;
+    readings.cpuRawC = CelsiusFromRaw(cpu.temperature);
+  } else {
+    readings.cpuStatus = Readings::CpuStatus::Timeout;
+  }
+
+  readings.volts = {ReadVCore(), ReadV3_3(), ReadV5(), ReadV12(), ReadV12M(), ReadV5M()};
+  return readings;
+}

@@ -1,0 +1,634 @@
+// The monitoring cycle on the simulated board through the real ports, shown in the real windows
+// (offscreen): texts, bars, port order, SMBus failures, chip loss, mini mode, hand-off, stopping.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QtGlobal>
+#include <ostream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Alarms.h"
+#include "CycleText.h"
+#include "MessageBoxes.h"
+#include "MonitorState.h"
+#include "PortSource.h"
+#include "RecordingPortDriver.h"
+#include "SettingsRecord.h"
+#include "SmbusHost.h"
+#include "TLMThread.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+using sensors::BoardState;
+using sensors::SimulatedBoard;
+using sensors::testing::PortAccess;
+using sensors::testing::RecordingPortDriver;
+
+const QString kDegC = QString(QChar(0x00B0)) + QLatin1Char('C');
+const QString kDegF = QString(QChar(0x00B0)) + QLatin1Char('F');
+
+// A board with plain values: every fan turns, both temperatures are normal, all supplies nominal.
+BoardState PlainBoard() {
+  BoardState board = sensors::DefaultBoardState();
+  board.lm78Registers[0x20] = 110;   // 1.76 V
+  board.lm78Registers[0x22] = 206;   // 3.296 V
+  board.lm78Registers[0x23] = 189;   // 5.0085 V
+  board.lm78Registers[0x24] = 197;   // 12.017 V
+  board.lm78Registers[0x25] = 213;   // -12.0132 V
+  board.lm78Registers[0x26] = 207;   // -5.0094 V
+  board.lm78Registers[0x27] = 35;    // 35 C
+  board.lm78Registers[0x28] = 150;   // fan 1
+  board.lm78Registers[0x29] = 100;   // fan 2
+  board.lm78Registers[0x2A] = 135;   // fan 3: 5000 rpm
+  board.lm78Registers[0x47] = 0x50;  // divisors 2 and 2
+  board.lm75Temperature = 40;
+  board.smbusBusyPolls = 2;
+  board.smbusErrorBits = 0;
+  return board;
+}
+
+void ResetSettings() {
+  Settings.MesUnits = true;
+  Settings.AlOntop = false;
+  Settings.TempAdj = 0;
+  Settings.Update = 0;
+  Settings.MaxCPUT = 0;
+  Settings.MaxMBT = 0;
+  Settings.CPUEn = false;
+  Settings.MBEn = false;
+  Settings.PlayW = false;
+}
+
+// Processes events until done() holds or the time is up; returns done().
+bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+// The real main and mini windows over a simulated board opened as the process's port driver,
+// and a monitoring thread writing into them.
+class CycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Showing a window offscreen warns that the platform cannot raise it; nothing to see there.
+    previousHandler_ = qInstallMessageHandler(DropRaiseWarnings);
+    savedLocale_ = QLocale();
+    previousDir_ = QDir::currentPath();
+    ASSERT_TRUE(dir_.isValid());
+    QDir::setCurrent(dir_.path());  // the mini window's return writes VARNO.INI
+    ResetSettings();
+    platform::setBoxHook([this](platform::BoxKind, const QString& title, const QString& text) {
+      boxes_.push_back(title + QLatin1String(": ") + text);
+      return platform::BoxResult::Ok;
+    });
+    auto board = std::make_unique<SimulatedBoard>(PlainBoard());
+    board_ = board.get();
+    auto recorder = std::make_unique<RecordingPortDriver>(std::move(board));
+    recorder_ = recorder.get();
+    ASSERT_TRUE(sensors::OpenPortDriver(std::move(recorder)));
+
+    main_ = std::make_unique<TForm1>();
+    mini_ = std::make_unique<TForm3>();
+    // The main window's own setup would load the settings and start a monitoring thread of its
+    // own: these tests make theirs. The window counts as set up without it.
+    QObject::disconnect(main_.get(), &TForm::SetupShow, nullptr, nullptr);
+    main_->CreateWindowHandle();
+    Form1 = main_.get();
+    Form3 = mini_.get();
+    ActiveMonitorForm = main_.get();
+    MiniMode = false;
+    main_->Show();
+  }
+
+  void TearDown() override {
+    thread_.reset();
+    QCoreApplication::processEvents();
+    main_.reset();
+    mini_.reset();
+    Form1 = nullptr;
+    Form3 = nullptr;
+    ActiveMonitorForm = nullptr;
+    MiniMode = false;
+    sensors::ClosePortDriver();
+    platform::setBoxHook({});
+    QLocale::setDefault(savedLocale_);
+    QDir::setCurrent(previousDir_);
+    ResetSettings();
+    qInstallMessageHandler(previousHandler_);
+  }
+
+  static void DropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support raise()"))) return;
+    if (previousHandler_) previousHandler_(type, context, message);
+  }
+  static inline QtMessageHandler previousHandler_ = nullptr;
+
+  ReadingTargets Targets() const {
+    ReadingTargets t;
+    t.mainForm = main_.get();
+    t.Chassis_Fan = main_->Chassis_Fan;
+    t.CPU_Fan = main_->CPU_Fan;
+    t.Power_Fan = main_->Power_Fan;
+    t.MB_Temp = main_->MB_Temp;
+    t.CPU_Temp = main_->CPU_Temp;
+    t.vcore = main_->vcore;
+    t.v3_3 = main_->v3_3;
+    t.v5 = main_->v5;
+    t.v12 = main_->v12;
+    t.v12m = main_->v12m;
+    t.v5m = main_->v5m;
+    t.StatusBar1 = main_->StatusBar1;
+    t.MB_Temp1 = mini_->MB_Temp1;
+    t.CPU_Temp1 = mini_->CPU_Temp1;
+    t.AudioD1 = main_->AudioD1;
+    t.creditLine = QStringLiteral("credit line");
+    return t;
+  }
+
+  // A thread whose cycles the test runs one by one on the GUI thread (changes apply at once).
+  TLMThread& SteppedThread() {
+    thread_ = std::make_unique<TLMThread>(Targets(), std::make_unique<PortSource>(), /*createSuspended=*/true);
+    return *thread_;
+  }
+  // A running thread; the port traffic is no longer recorded (it would only pile up).
+  TLMThread& RunningThread() {
+    sensors::ClosePortDriver();
+    auto board = std::make_unique<SimulatedBoard>(PlainBoard());
+    board_ = board.get();
+    recorder_ = nullptr;
+    EXPECT_TRUE(sensors::OpenPortDriver(std::move(board)));
+    thread_ = std::make_unique<TLMThread>(Targets(), std::make_unique<PortSource>());
+    return *thread_;
+  }
+  // Waits until the running thread has completed n more cycles and their changes are shown.
+  void WaitForCycles(std::uint64_t n) {
+    const std::uint64_t target = thread_->CyclesCompleted() + n;
+    ASSERT_TRUE(ProcessUntil([&] { return thread_->CyclesCompleted() >= target; }));
+    QCoreApplication::processEvents();
+  }
+
+  void SetRegister(std::uint8_t reg, std::uint8_t value) {
+    BoardState state = board_->State();
+    state.lm78Registers[reg] = value;
+    board_->SetState(state);
+  }
+  void ChangeBoard(const std::function<void(BoardState&)>& change) {
+    BoardState state = board_->State();
+    change(state);
+    board_->SetState(state);
+  }
+
+  // Every caption and bar position the cycle may write, by component name.
+  std::map<QString, QString> Shown() const {
+    std::map<QString, QString> shown;
+    for (TLabel* label : {main_->Chassis_Fan, main_->CPU_Fan, main_->Power_Fan, main_->vcore, main_->v3_3,
+                          main_->v5, main_->v12, main_->v12m, main_->v5m})
+      shown[label->objectName()] = label->Caption();
+    for (TProgressBar* bar : {main_->MB_Temp, main_->CPU_Temp, mini_->MB_Temp1, mini_->CPU_Temp1}) {
+      shown[bar->objectName()] = bar->Caption();
+      shown[bar->objectName() + QLatin1String(".Position")] = QString::number(bar->Position());
+    }
+    shown[QStringLiteral("StatusBar1")] = main_->StatusBar1->SimpleText();
+    return shown;
+  }
+
+  QTemporaryDir dir_;
+  QString previousDir_;
+  QLocale savedLocale_;
+  SimulatedBoard* board_ = nullptr;
+  RecordingPortDriver* recorder_ = nullptr;
+  std::unique_ptr<TForm1> main_;
+  std::unique_ptr<TForm3> mini_;
+  std::unique_ptr<TLMThread> thread_;
+  std::vector<QString> boxes_;
+};
+
+// ---- What one cycle shows -------------------------------------------------------------------
+
+struct ShownCase {
+  const char* name;
+  std::function<void(BoardState&)> board;
+  bool celsius;
+  int tempAdj;
+  const char* component;  // main window component
+  QString caption;
+  std::optional<int> position = std::nullopt;
+  bool germanLocale = false;
+};
+
+class CycleShows : public CycleTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(CycleShows, CaptionAndPosition) {
+  const ShownCase& c = GetParam();
+  ChangeBoard(c.board);
+  Settings.MesUnits = c.celsius;
+  Settings.TempAdj = static_cast<std::int16_t>(c.tempAdj);
+  if (c.germanLocale) QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  SteppedThread().RunCycle();
+
+  const QString name = QString::fromLatin1(c.component);
+  if (auto* bar = main_->findChild<TProgressBar*>(name)) {
+    EXPECT_EQ(bar->Caption(), c.caption);
+    ASSERT_TRUE(c.position.has_value());
+    EXPECT_EQ(bar->Position(), *c.position);
+  } else {
+    auto* label = main_->findChild<TLabel*>(name);
+    ASSERT_NE(label, nullptr) << c.component;
+    EXPECT_EQ(label->Caption(), c.caption);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, CycleShows,
+    ::testing::Values(
+        ShownCase{"Mainboard40Celsius", [](BoardState& b) { b.lm78Registers[0x27] = 40; }, true, 0, "MB_Temp",
+                  QStringLiteral("40") + kDegC, 40},
+        ShownCase{"Mainboard40Fahrenheit", [](BoardState& b) { b.lm78Registers[0x27] = 40; }, false, 0, "MB_Temp",
+                  QStringLiteral("104") + kDegF, 40},
+        ShownCase{"MainboardNegativeByte", [](BoardState& b) { b.lm78Registers[0x27] = 0xFB; }, true, 0, "MB_Temp",
+                  QStringLiteral("-5") + kDegC, -5},
+        ShownCase{"MainboardNegativeFahrenheit", [](BoardState& b) { b.lm78Registers[0x27] = 0xFB; }, false, 0,
+                  "MB_Temp", QStringLiteral("23") + kDegF, -5},
+        ShownCase{"Cpu45PlusAdj8Celsius", [](BoardState& b) { b.lm75Temperature = 45; }, true, 8, "CPU_Temp",
+                  QStringLiteral("53") + kDegC, 53},
+        ShownCase{"Cpu45PlusAdj8Fahrenheit", [](BoardState& b) { b.lm75Temperature = 45; }, false, 8, "CPU_Temp",
+                  QStringLiteral("127") + kDegF, 53},
+        ShownCase{"Cpu45AdjMinus50", [](BoardState& b) { b.lm75Temperature = 45; }, true, -50, "CPU_Temp",
+                  QStringLiteral("-5") + kDegC, -5},
+        ShownCase{"CpuNegativeByte", [](BoardState& b) { b.lm75Temperature = 0xFB; }, true, 0, "CPU_Temp",
+                  QStringLiteral("-5") + kDegC, -5},
+        ShownCase{"Fan3Count135", [](BoardState& b) { b.lm78Registers[0x2A] = 135; }, true, 0, "Power_Fan",
+                  QStringLiteral("5000"), std::nullopt},
+        ShownCase{"Fan2WithDivisor4", [](BoardState& b) { b.lm78Registers[0x29] = 96, b.lm78Registers[0x47] = 0x90; },
+                  true, 0, "CPU_Fan", QStringLiteral("3516"), std::nullopt},
+        ShownCase{"Fan1Stalled", [](BoardState& b) { b.lm78Registers[0x28] = 0xFF; }, true, 0, "Chassis_Fan",
+                  QStringLiteral("n/a"), std::nullopt},
+        ShownCase{"Fan1CountZero", [](BoardState& b) { b.lm78Registers[0x28] = 0; }, true, 0, "Chassis_Fan",
+                  QStringLiteral("n/a"), std::nullopt},
+        ShownCase{"Plus12From197", [](BoardState& b) { b.lm78Registers[0x24] = 197; }, true, 0, "v12",
+                  QStringLiteral("12.0v"), std::nullopt},
+        ShownCase{"Plus12From50JustBelow3_05", [](BoardState& b) { b.lm78Registers[0x24] = 50; }, true, 0, "v12",
+                  QStringLiteral("3.0v"), std::nullopt},
+        ShownCase{"Minus12From213", [](BoardState& b) { b.lm78Registers[0x25] = 213; }, true, 0, "v12m",
+                  QStringLiteral("-12.0v"), std::nullopt},
+        ShownCase{"Minus12FromZero", [](BoardState& b) { b.lm78Registers[0x25] = 0; }, true, 0, "v12m",
+                  QStringLiteral("0.0v"), std::nullopt},
+        ShownCase{"Plus3_3WithCommaLocale", [](BoardState& b) { b.lm78Registers[0x22] = 206; }, true, 0, "v3_3",
+                  QStringLiteral("3,3v"), std::nullopt, true},
+        ShownCase{"Minus5WithCommaLocale", [](BoardState& b) { b.lm78Registers[0x26] = 207; }, true, 0, "v5m",
+                  QStringLiteral("-5,0v"), std::nullopt, true}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, EveryReadingOfAPlainBoard) {
+  SteppedThread().RunCycle();
+  const std::map<QString, QString> expected = {
+      {"Chassis_Fan", "4500"},   {"CPU_Fan", "6750"},     {"Power_Fan", "5000"},
+      {"vcore", "1.8v"},         {"v3_3", "3.3v"},        {"v5", "5.0v"},
+      {"v12", "12.0v"},          {"v12m", "-12.0v"},      {"v5m", "-5.0v"},
+      {"MB_Temp", "35" + kDegC}, {"MB_Temp.Position", "35"}, {"CPU_Temp", "40" + kDegC},
+      {"CPU_Temp.Position", "40"}, {"MB_Temp1", "n/a"},   {"MB_Temp1.Position", "0"},
+      {"CPU_Temp1", "n/a"},      {"CPU_Temp1.Position", "0"}, {"StatusBar1", ""}};
+  EXPECT_EQ(Shown(), expected) << "outside mini mode the mini window's bars are not written";
+}
+
+// ---- Port traffic ----------------------------------------------------------------------------
+
+// The LM78 register indices the cycle selected, in order.
+std::vector<int> SelectedRegisters(const RecordingPortDriver& recorder) {
+  std::vector<int> selected;
+  for (const PortAccess& a : recorder.Accesses())
+    if (a.kind == PortAccess::Kind::Write && a.port == sensors::kLM78AddressPort) selected.push_back(a.value);
+  return selected;
+}
+
+TEST_F(CycleTest, PortOrderReadsADivisorOnlyForACountWithASpeed) {
+  struct Case {
+    std::uint8_t fan1;
+    std::uint8_t fan2;
+    std::vector<int> registers;
+  };
+  const Case cases[] = {
+      {150, 100, {0x20, 0x28, 0x47, 0x29, 0x47, 0x2A, 0x27, 0x20, 0x22, 0x23, 0x24, 0x25, 0x26}},
+      {0xFF, 100, {0x20, 0x28, 0x29, 0x47, 0x2A, 0x27, 0x20, 0x22, 0x23, 0x24, 0x25, 0x26}},
+      {150, 0, {0x20, 0x28, 0x47, 0x29, 0x2A, 0x27, 0x20, 0x22, 0x23, 0x24, 0x25, 0x26}},
+  };
+  TLMThread& thread = SteppedThread();
+  for (const Case& c : cases) {
+    SetRegister(0x28, c.fan1);
+    SetRegister(0x29, c.fan2);
+    recorder_->Clear();
+    thread.RunCycle();
+    EXPECT_EQ(SelectedRegisters(*recorder_), c.registers) << int{c.fan1} << " " << int{c.fan2};
+    // The SMBus transaction lies between the mainboard temperature and the first voltage.
+    const auto accesses = recorder_->Accesses();
+    std::size_t temperature = 0, firstVoltage = 0, firstSmbus = 0, lastSmbus = 0;
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+      const PortAccess& a = accesses[i];
+      if (a.kind == PortAccess::Kind::Write && a.port == sensors::kLM78AddressPort && a.value == 0x27) temperature = i;
+      if (a.kind == PortAccess::Kind::Write && a.port == sensors::kLM78AddressPort && a.value == 0x22 && !firstVoltage)
+        firstVoltage = i - 2;  // the vCore selection just before
+      if (a.port >= sensors::kSmbusHostStatusPort && a.port <= sensors::kSmbusHostData1Port) {
+        if (!firstSmbus) firstSmbus = i;
+        lastSmbus = i;
+      }
+    }
+    EXPECT_LT(temperature, firstSmbus);
+    EXPECT_LT(lastSmbus, firstVoltage);
+  }
+}
+
+TEST_F(CycleTest, AbsentChipIsTestedAndNothingElseIsRead) {
+  ChangeBoard([](BoardState& b) { b.lm78Present = false; });
+  SteppedThread().RunCycle();
+  const std::vector<PortAccess> expected = {PortAccess::Write(0x295, 0x20), PortAccess::Read(0x296, 0xFF),
+                                            PortAccess::Read(0x295, 0xFF)};
+  EXPECT_EQ(recorder_->Accesses(), expected);
+}
+
+// ---- The chip goes away and comes back --------------------------------------------------------
+
+TEST_F(CycleTest, AbsentChipChangesOnlyTheStatusLineAndItsReturnBringsTheCreditLineBack) {
+  TLMThread& thread = SteppedThread();
+  main_->StatusBar1->setSimpleText(QStringLiteral("credit line"));
+  thread.RunCycle();
+  std::map<QString, QString> before = Shown();
+
+  ChangeBoard([](BoardState& b) {
+    b.lm78Present = false;
+    b.lm78Registers[0x27] = 60;
+    b.lm75Temperature = 70;
+  });
+  thread.RunCycle();
+  std::map<QString, QString> after = Shown();
+  EXPECT_EQ(after["StatusBar1"], QStringLiteral("LM78-75 Not Detected"));
+  before.erase("StatusBar1");
+  after.erase("StatusBar1");
+  EXPECT_EQ(after, before);
+
+  ChangeBoard([](BoardState& b) { b.lm78Present = true; });
+  thread.RunCycle();
+  EXPECT_EQ(main_->StatusBar1->SimpleText(), QStringLiteral("credit line"));
+  EXPECT_EQ(main_->MB_Temp->Caption(), QStringLiteral("60") + kDegC);
+  EXPECT_EQ(main_->CPU_Temp->Position(), 70);
+}
+
+TEST_F(CycleTest, StatusLineIsLeftAloneWhileTheChipAnswers) {
+  TLMThread& thread = SteppedThread();
+  main_->StatusBar1->setSimpleText(QStringLiteral("something else"));
+  thread.RunCycle();
+  thread.RunCycle();
+  EXPECT_EQ(main_->StatusBar1->SimpleText(), QStringLiteral("something else"));
+}
+
+// ---- SMBus failures ---------------------------------------------------------------------------
+
+struct SmbusCase {
+  const char* name;
+  unsigned busyPolls;
+  std::uint8_t errorBits;
+  bool fails;
+};
+
+class SmbusFailure : public CycleTest, public ::testing::WithParamInterface<SmbusCase> {};
+
+TEST_P(SmbusFailure, ShowsTimeoutKeepsTheBarAndTestsNoCpuAlarm) {
+  const SmbusCase& c = GetParam();
+  TLMThread& thread = SteppedThread();
+  MiniMode = true;
+  thread.RunCycle();  // 40 C on both CPU bars
+  ASSERT_EQ(main_->CPU_Temp->Position(), 40);
+
+  // Hot enough for the armed CPU alarm, if the value were taken.
+  Settings.CPUEn = true;
+  Settings.MaxCPUT = 60;
+  ChangeBoard([&](BoardState& b) {
+    b.lm75Temperature = 90;
+    b.smbusBusyPolls = c.busyPolls;
+    b.smbusErrorBits = c.errorBits;
+  });
+  thread.RunCycle();
+
+  if (c.fails) {
+    for (TProgressBar* bar : {main_->CPU_Temp, mini_->CPU_Temp1}) {
+      EXPECT_EQ(bar->Caption(), QStringLiteral("T/O")) << bar->objectName().toStdString();
+      EXPECT_EQ(bar->Position(), 40) << bar->objectName().toStdString();
+    }
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(Settings.CPUEn.load());
+  } else {
+    EXPECT_EQ(main_->CPU_Temp->Caption(), QStringLiteral("90") + kDegC);
+    EXPECT_EQ(mini_->CPU_Temp1->Position(), 90);
+    EXPECT_EQ(boxes_.size(), 1u);
+  }
+  // The mainboard reading is not affected either way.
+  EXPECT_EQ(main_->MB_Temp->Caption(), QStringLiteral("35") + kDegC);
+
+  // The next good transaction shows the temperature again (a controller that hangs on stays
+  // busy for a while: not that one).
+  if (c.busyPolls > sensors::kSmbusBusyPollLimit) return;
+  Settings.CPUEn = false;
+  ChangeBoard([](BoardState& b) {
+    b.lm75Temperature = 50;
+    b.smbusBusyPolls = 0;
+    b.smbusErrorBits = 0;
+  });
+  thread.RunCycle();
+  EXPECT_EQ(main_->CPU_Temp->Caption(), QStringLiteral("50") + kDegC);
+  EXPECT_EQ(main_->CPU_Temp->Position(), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transactions, SmbusFailure,
+    ::testing::Values(SmbusCase{"BusyNinePolls", 9, 0, false}, SmbusCase{"BusyTenPolls", 10, 0, true},
+                      SmbusCase{"BusyForEver", 1000, 0, true},
+                      SmbusCase{"DeviceError", 0, sensors::kSmbusStatusDeviceError, true},
+                      SmbusCase{"BusCollision", 0, sensors::kSmbusStatusBusCollision, true},
+                      SmbusCase{"Failed", 0, sensors::kSmbusStatusFailed, true}),
+    [](const ::testing::TestParamInfo<SmbusCase>& info) { return std::string(info.param.name); });
+
+// ---- Alarms get the values the windows show ---------------------------------------------------
+
+TEST_F(CycleTest, AlarmsGetTheCorrectedCpuValueAndTheSignedMainboardValue) {
+  Settings.TempAdj = 8;
+  Settings.CPUEn = true;
+  Settings.MaxCPUT = 53;  // 45 + 8 reaches it
+  Settings.MBEn = true;
+  Settings.MaxMBT = -4;  // -5 stays below it (251 would not)
+  ChangeBoard([](BoardState& b) {
+    b.lm75Temperature = 45;
+    b.lm78Registers[0x27] = 0xFB;
+  });
+  SteppedThread().RunCycle();
+  EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Warning: ") + QString::fromLatin1(kCPUAlarmText)});
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_TRUE(Settings.MBEn.load());
+}
+
+// ---- Mini mode --------------------------------------------------------------------------------
+
+TEST_F(CycleTest, MiniModeWritesBothBarsInTheSameCycleAndHidesTheMainWindowEveryCycle) {
+  TLMThread& thread = SteppedThread();
+  mini_->Show();
+  MiniMode = true;
+  Settings.MesUnits = false;
+  for (int round = 0; round < 3; ++round) {
+    main_->Show();
+    ChangeBoard([&](BoardState& b) {
+      b.lm78Registers[0x27] = static_cast<std::uint8_t>(30 + round);
+      b.lm75Temperature = static_cast<std::uint8_t>(50 + round);
+    });
+    thread.RunCycle();
+    EXPECT_FALSE(main_->isVisible()) << round;
+    EXPECT_TRUE(mini_->isVisible());
+    EXPECT_EQ(mini_->MB_Temp1->Caption(), main_->MB_Temp->Caption());
+    EXPECT_EQ(mini_->MB_Temp1->Position(), 30 + round);
+    EXPECT_EQ(main_->MB_Temp->Position(), 30 + round);
+    EXPECT_EQ(mini_->CPU_Temp1->Caption(), main_->CPU_Temp->Caption());
+    EXPECT_EQ(mini_->CPU_Temp1->Position(), 50 + round);
+    EXPECT_EQ(main_->CPU_Temp->Position(), 50 + round);
+  }
+  EXPECT_EQ(mini_->CPU_Temp1->Caption(), QStringLiteral("126") + kDegF);
+
+  // Back in the main window: the mini bars keep what they last showed.
+  mini_->BitBtn1OnClick();
+  ChangeBoard([](BoardState& b) { b.lm75Temperature = 70; });
+  thread.RunCycle();
+  EXPECT_TRUE(main_->isVisible());
+  EXPECT_EQ(main_->CPU_Temp->Position(), 70);
+  EXPECT_EQ(mini_->CPU_Temp1->Position(), 52);
+}
+
+TEST_F(CycleTest, ReturnFromTheMiniWindowIsNeverUndoneByRunningCycles) {
+  // Cycles back to back; each one tests the flag and hides the main window. Returning while
+  // they run must leave the main window on screen, every time.
+  RunningThread();
+  int hiddenAfterReturn = 0;
+  for (int round = 0; round < 3000; ++round) {
+    main_->BitBtn3OnClick();  // to the mini window
+    if (round % 2 == 0) WaitForCycles(1);
+    mini_->BitBtn1OnClick();  // and back
+    WaitForCycles(2);
+    if (!main_->isVisible()) ++hiddenAfterReturn;
+    ASSERT_FALSE(mini_->isVisible());
+  }
+  EXPECT_EQ(hiddenAfterReturn, 0);
+}
+
+// ---- Hand-off to the GUI ----------------------------------------------------------------------
+
+TEST_F(CycleTest, ThreadNeverRunsAheadOfTheGuiWhileItHasChangesToShow) {
+  Settings.AlOntop = true;  // every cycle has something for the GUI: the raise
+  main_->Hide();             // (which the offscreen platform could not do)
+  TLMThread& thread = RunningThread();
+  WaitForCycles(3);
+  // The GUI thread is busy (handles no events) for a while.
+  const std::uint64_t before = thread.CyclesCompleted();
+  QThread::msleep(300);
+  const std::uint64_t during = thread.CyclesCompleted() - before;
+  EXPECT_LE(during, 2u) << "cycles must wait until their predecessor's batch has been applied";
+  WaitForCycles(50);
+}
+
+TEST_F(CycleTest, UnchangedReadingsPostNothing) {
+  TLMThread& thread = RunningThread();
+  WaitForCycles(3);  // everything shown once; the board stays as it is
+  const std::uint64_t before = thread.CyclesCompleted();
+  QThread::msleep(300);
+  EXPECT_GT(thread.CyclesCompleted() - before, 20u) << "cycles with nothing new must not wait for the GUI";
+  EXPECT_EQ(main_->MB_Temp->Caption(), QStringLiteral("35") + kDegC);
+}
+
+// ---- Stopping ---------------------------------------------------------------------------------
+
+TEST_F(CycleTest, StopDuringALongSleepIsImmediate) {
+  Settings.Update = 30000;
+  TLMThread& thread = RunningThread();
+  QThread::msleep(50);
+  thread.Terminate();
+  thread.WaitFor();
+  EXPECT_EQ(thread.CyclesCompleted(), 0u);
+  EXPECT_EQ(main_->MB_Temp->Caption(), QStringLiteral("n/a")) << "the first readings come one interval after the start";
+}
+
+TEST_F(CycleTest, BatchQueuedWhenAWindowGoesAwayWritesOnlyIntoTheWindowsLeft) {
+  Settings.AlOntop = true;
+  mini_->Show();
+  MiniMode = true;
+  TLMThread& thread = RunningThread();
+  WaitForCycles(3);
+  // A new reading is read and its batch posted, but the GUI does not get to it ...
+  ChangeBoard([](BoardState& b) { b.lm75Temperature = 77; });
+  const std::uint64_t target = thread.CyclesCompleted() + 1;
+  QElapsedTimer timer;
+  timer.start();
+  while (thread.CyclesCompleted() < target && timer.elapsed() < 2000) QThread::msleep(1);
+  // ... before the main window is destroyed under it.
+  ActiveMonitorForm = nullptr;
+  Form1 = nullptr;
+  main_.reset();
+  ASSERT_TRUE(ProcessUntil([&] { return mini_->CPU_Temp1->Position() == 77; }));
+  EXPECT_EQ(mini_->CPU_Temp1->Caption(), QStringLiteral("77") + kDegC);
+  thread.Terminate();
+  thread.WaitFor();
+}
+
+// ---- Texts ------------------------------------------------------------------------------------
+
+TEST(CycleText, Temperatures) {
+  struct Case {
+    int celsius;
+    QString c;
+    QString f;
+  };
+  const Case cases[] = {{0, "0", "32"},       {40, "40", "104"},    {53, "53", "127"},  {-5, "-5", "23"},
+                        {-18, "-18", "0"},    {-40, "-40", "-40"},  {127, "127", "261"}, {-128, "-128", "-198"},
+                        {300, "300", "572"},  {37, "37", "99"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(cycletext::TemperatureText(c.celsius, true), c.c + kDegC) << c.celsius;
+    EXPECT_EQ(cycletext::TemperatureText(c.celsius, false), c.f + kDegF) << c.celsius;
+  }
+}
+
+TEST(CycleText, VoltagesKeepAsciiDigitsAndMinusInEveryLocale) {
+  const QLocale saved;
+  struct Case {
+    QLocale locale;
+    double volts;
+    QString text;
+  };
+  const Case cases[] = {
+      {QLocale::c(), 3.296, "3.3v"},
+      {QLocale::c(), -0.0242, "0.0v"},  // rounds to zero: no sign
+      {QLocale::c(), -0.0564, "-0.1v"},
+      {QLocale(QLocale::German, QLocale::Germany), -12.0132, "-12,0v"},
+      {QLocale(QLocale::Swedish, QLocale::Sweden), -12.0132, "-12,0v"},
+      {QLocale(QLocale::Arabic, QLocale::Egypt), 5.0085, QStringLiteral("5") + QLocale(QLocale::Arabic, QLocale::Egypt).decimalPoint() + "0v"},
+  };
+  // The cases above only prove something if those locales really differ from the plain forms.
+  ASSERT_NE(QLocale(QLocale::Swedish, QLocale::Sweden).negativeSign(), QStringLiteral("-"));
+  ASSERT_NE(QLocale(QLocale::Arabic, QLocale::Egypt).zeroDigit(), QStringLiteral("0"));
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(cycletext::VoltageText(c.volts), c.text) << c.locale.name().toStdString() << " " << c.volts;
+  }
+  QLocale::setDefault(saved);
+}
+
+}  // namespace
