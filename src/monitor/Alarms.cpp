@@ -50,14 +50,17 @@ bool runAlarm(TThread& thread, const ReadingTargets& targets, const Alarm& alarm
     if (thread.Terminated()) return false;
   }
 
-  // The box's answer is not looked at: OK and Cancel both acknowledge the alarm.
+  // The box's answer is not looked at: OK and Cancel both acknowledge the alarm. The switch
+  // goes off in the record and in the dialog in one step on the GUI thread, so a Save in the
+  // dialog sees either both armed or both disarmed.
   const QString text = QString::fromLatin1(alarm.text);
-  if (!thread.Synchronize([text] { platform::showBox(platform::BoxKind::Warning, QStringLiteral("Warning"), text); }))
-    return false;
-
-  alarm.armed.store(false);
-  if (alarm.dialogBox != nullptr) alarm.dialogBox->setChecked(false);
-  return true;
+  std::atomic<bool>* armed = &alarm.armed;
+  TCheckBox* box = alarm.dialogBox;
+  return thread.Synchronize([text, armed, box] {
+    platform::showBox(platform::BoxKind::Warning, QStringLiteral("Warning"), text);
+    armed->store(false);
+    if (box != nullptr) box->setChecked(false);
+  });
 }
 
 }  // namespace
