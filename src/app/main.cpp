@@ -10,6 +10,7 @@
 #include "DevPortDriver.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
+#include "PortSource.h"
 #include "SimulatedBoard.h"
 #include "SourceSelection.h"
 #include "TApplication.h"
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
 
   try {
     Application->CreateForm(Form1);
+    // The main window's setup makes the reading source: the kernel's sensors or the LM78 ports,
+    // as --simulate, --source and the Source setting in VARNO.INI decide.
+    Form1->ReadingSourceFactory = [&options] {
+      return OpenReadingSource(options.simulate, options.source, [] { return std::make_unique<PortSource>(); });
+    };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);
     Application->Run();
