@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,8 @@
 #include "IniFile.h"
 #include "LM78Access.h"
 #include "PortIO.h"
+#include "PortSource.h"
 #include "SimulatedBoard.h"
-#include "SmbusHost.h"
 #include "SourceSelection.h"
 #include "hwmon_trees/FakeHwmonTree.h"
 
@@ -150,6 +151,7 @@ struct ChoiceCase {
   const char* input;
   std::optional<double> factor;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class SensorChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -196,6 +198,7 @@ struct MachineCase {
   Readings expected;
   const char* description;
 };
+void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
 
 class HwmonMachineTest : public ::testing::TestWithParam<MachineCase> {};
 
@@ -279,6 +282,7 @@ struct FaultCase {
   std::function<void(FakeHwmonTree&)> repair;  // puts the sensor back (maybe elsewhere), or nothing
   std::function<void(Readings&)> rescanned = nullptr;  // what the rules choose instead after the rescan
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class HwmonFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
@@ -367,6 +371,7 @@ struct ListingCase {
   const char* ini;
   const char* expected;
 };
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
 class ListSensorsTest : public ::testing::TestWithParam<ListingCase> {};
 
@@ -525,31 +530,11 @@ INSTANTIATE_TEST_SUITE_P(Trees, ListSensorsTest, ::testing::ValuesIn(kListings),
 
 // --- The same chip through the ports and through hwmon ------------------------------------------------
 
-// One pass through the ports as the monitoring cycle reads the LM78 and the LM75: a fan count of
-// 0 or 0xFF is no speed; both temperatures are signed bytes.
-Readings ReadThroughPorts() {
-  Readings r;
-  r.chipPresent = sensors::DetectLM78();
-  const std::uint16_t divisors[3] = {sensors::Fan1Divisor(), sensors::Fan2Divisor(), sensors::kFan3Divisor};
-  for (std::size_t f = 0; f < 3; ++f) {
-    const std::uint8_t count = sensors::ReadLM78Register(static_cast<std::uint8_t>(sensors::kLM78RegFan1Count + f));
-    if (sensors::FanCountHasSpeed(count)) {
-      if (const auto rpm = sensors::FanSpeed(count, divisors[f])) r.fanRpm[f] = static_cast<long>(*rpm);
-    }
-  }
-  r.mainboardC = static_cast<std::int8_t>(sensors::ReadLM78Register(sensors::kLM78RegTemperature));
-  const sensors::SmbusTemperatureReading cpu = sensors::SmbusReadTemperature();
-  r.cpuStatus = cpu.timedOut() ? CpuStatus::Timeout : CpuStatus::Ok;
-  r.cpuRawC = static_cast<std::int8_t>(cpu.temperature);
-  r.volts = {sensors::ReadVCore(), sensors::ReadV3_3(), sensors::ReadV5(),
-             sensors::ReadV12(),   sensors::ReadV12M(), sensors::ReadV5M()};
-  return r;
-}
-
 struct BoardCase {
   const char* name;
   sensors::BoardState state;
 };
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
 
 sensors::BoardState ExtremeBoard() {
   sensors::BoardState s = Lm78TestBoard();
@@ -578,7 +563,7 @@ TEST_P(PortsAndHwmonTest, SameChipStateGivesTheSameReadings) {
   {
     const sensors::PortDriverSession session(std::make_unique<sensors::SimulatedBoard>(state));
     ASSERT_TRUE(session.opened());
-    viaPorts = ReadThroughPorts();
+    viaPorts = PortSource().Read();
   }
   FakeHwmonTree tree;
   AddLm78Board(tree, state);
