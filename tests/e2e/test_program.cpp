@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <QThread>
 #include <unistd.h>
 
@@ -181,6 +182,32 @@ TEST_F(ProgramTest, AFailedWriteBackShowsTheErrorAndKeepsTheOldFile) {
   QThread::msleep(200);
   desktop.sendCloseRequest(*main);
   EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+}
+
+TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindow) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+  };
+  const QString ini = iniPath(dir);
+  const Case cases[] = {
+      {"a stored number that is not an integer",
+       [&] { writeFile(ini, "[Settings]\r\n\r\nTempAdj=abc\r\n\r\n"); }},
+      {"a settings file that cannot be read", [&] {
+         QFile::remove(ini);
+         QDir(dir.path()).mkdir(QStringLiteral("VARNO.INI"));
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    ProgramRun run(desktop, dir.path(), {});
+    auto error = desktop.waitForViewable(QStringLiteral("Error"), 10000);
+    ASSERT_TRUE(error) << run.output().toStdString();
+    auto main = desktop.findWindow(kMain);
+    EXPECT_TRUE(!main || !desktop.isViewable(*main)) << "the main window must never appear";
+    desktop.sendCloseRequest(*error);
+    EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+  }
 }
 
 }  // namespace
