@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Whole-program figures of the monitor under a private Xvfb display (see measure_program.sh).
+
+  startup   time from the start of the process until the main window is viewable (median of N)
+  idle      CPU seconds the program uses in a minute at the default 1 s interval, and its
+            resident memory after that minute
+  flood     100,000 cycles back to back (Update=0): resident memory growth, and how long clicks
+            on the main window's switch button and the mini window's return button take until
+            the other window is on screen
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# ---- X11 through ctypes (no Python X bindings needed) ---------------------------------------
+
+xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst"))
+Window = ctypes.c_ulong
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XDefaultRootWindow.restype = Window
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+                            ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
+xlib.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
+xlib.XFree.argtypes = [ctypes.c_void_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int,
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window)]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", Window), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
+IS_VIEWABLE = 2
+
+
+class Display:
+    def __init__(self, name):
+        self.d = xlib.XOpenDisplay(name.encode())
+        if not self.d:
+            raise SystemExit(f"cannot open display {name}")
+        self.root = xlib.XDefaultRootWindow(self.d)
+
+    def windows(self):
+        root, parent = Window(), Window()
+        children = ctypes.POINTER(Window)()
+        count = ctypes.c_uint()
+        if not xlib.XQueryTree(self.d, self.root, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                               ctypes.byref(count)):
+            return []
+        result = [children[i] for i in range(count.value)]
+        if children:
+            xlib.XFree(children)
+        return result
+
+    def name(self, w):
+        name = ctypes.c_char_p()
+        if xlib.XFetchName(self.d, w, ctypes.byref(name)) and name.value is not None:
+            value = name.value.decode(errors="replace")
+            xlib.XFree(name)
+            return value
+        return None
+
+    def find(self, title):
+        for w in self.windows():
+            if self.name(w) == title:
+                return w
+        return None
+
+    def viewable(self, w):
+        a = XWindowAttributes()
+        return bool(xlib.XGetWindowAttributes(self.d, w, ctypes.byref(a))) and a.map_state == IS_VIEWABLE
+
+    def origin(self, w):
+        x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
+        xlib.XTranslateCoordinates(self.d, w, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))
+        return x.value, y.value
+
+    def click(self, x, y):
+        xtst.XTestFakeMotionEvent(self.d, -1, x, y, 0)
+        xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
+        xlib.XFlush(self.d)
+
+
+def wait_viewable(display, title, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        w = display.find(title)
+        if w and display.viewable(w):
+            return w
+        time.sleep(0.0005)
+    return None
+
+
+# ---- The program --------------------------------------------------------------------------
+
+MAIN, MINI = "VARNO Monitor", "VARNO"
+TO_MINI = (6 + 97 + 11, 107 + 4 + 10)   # main window's switch button, client coordinates
+BACK = (5 + 98 + 11, 5 + 4 + 10)        # mini window's return button
+
+
+def cpu_seconds(pid):
+    """utime + stime of the whole process from /proc/<pid>/stat, and the same summed from the
+    tasks' schedstat (nanoseconds, not rounded to clock ticks)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])
+    precise = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                precise += int(f.read().split()[0])
+        except OSError:
+            pass
+    return ticks / os.sysconf("SC_CLK_TCK"), precise / 1e9
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def cycles(pid):
+    """The monitoring thread's cycle count, read with gdb from the running program."""
+    out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "print Form1->THR->cycles_._M_i"],
+                         capture_output=True, text=True).stdout
+    m = re.search(r"^\$1 = (\d+)", out, re.M)
+    return int(m.group(1)) if m else None
+
+
+class Program:
+    def __init__(self, program, display, settings, board=None):
+        self.dir = tempfile.mkdtemp(prefix="varno-measure-")
+        if settings is not None:
+            with open(os.path.join(self.dir, "VARNO.INI"), "wb") as f:
+                f.write(("[Settings]\r\n" + "".join(line + "\r\n" for line in settings)).encode())
+        args = [program, "--simulate" + (f"={board}" if board else "")]
+        env = dict(os.environ, DISPLAY=display)
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(args, cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def measure_startup(args, display):
+    times = []
+    for _ in range(args.runs):
+        p = Program(args.program, args.display, settings=None)
+        w = wait_viewable(display, MAIN, 10)
+        times.append((time.monotonic() - p.started) * 1000)
+        p.stop()
+        if not w:
+            raise SystemExit("the main window never appeared")
+        time.sleep(0.2)
+    print(f"first window mapped: median {statistics.median(times):.1f} ms over {len(times)} starts "
+          f"(min {min(times):.1f}, max {max(times):.1f}) [target <= 150 ms]")
+
+
+def measure_idle(args, display):
+    p = Program(args.program, args.display, settings=None)  # defaults: Update 1000, on top
+    if not wait_viewable(display, MAIN, 10):
+        raise SystemExit("the main window never appeared")
+    time.sleep(args.settle)
+    ticks0, precise0 = cpu_seconds(p.proc.pid)
+    time.sleep(args.seconds)
+    ticks1, precise1 = cpu_seconds(p.proc.pid)
+    rss = rss_kb(p.proc.pid)
+    p.stop()
+    scale = 60.0 / args.seconds
+    print(f"idle at 1 s interval: {(precise1 - precise0) * scale:.3f} s CPU per minute "
+          f"(clock ticks: {(ticks1 - ticks0) * scale:.2f} s) [target <= 0.06 s]")
+    print(f"resident memory after {args.settle + args.seconds:.0f} s: {rss / 1024:.1f} MB [target <= 35 MB]")
+
+
+def click_delays(display, rounds):
+    """Clicks to the mini window and back; returns the delays until the other window is viewable."""
+    delays = []
+    for _ in range(rounds):
+        main = display.find(MAIN)
+        x, y = display.origin(main)
+        t0 = time.monotonic()
+        display.click(x + TO_MINI[0], y + TO_MINI[1])
+        mini = wait_viewable(display, MINI, 5)
+        delays.append((time.monotonic() - t0) * 1000)
+        if not mini:
+            raise SystemExit("the mini window did not come")
+        time.sleep(0.05)
+        x, y = display.origin(mini)
+        t0 = time.monotonic()
+        display.click(x + BACK[0], y + BACK[1])
+        if not wait_viewable(display, MAIN, 5):
+            raise SystemExit("the main window did not come back")
+        delays.append((time.monotonic() - t0) * 1000)
+        time.sleep(0.05)
+    return delays
+
+
+def measure_flood(args, display):
+    if shutil.which("gdb") is None:
+        raise SystemExit("the cycle count is read with gdb, which is not installed")
+    settings = ["Update=0", f"AlOntop={'True' if args.on_top else 'False'}"]
+    p = Program(args.program, args.display, settings=settings)
+    if not wait_viewable(display, MAIN, 10):
+        raise SystemExit("the main window never appeared")
+    time.sleep(1)
+    start_cycles = cycles(p.proc.pid)
+    start_rss = rss_kb(p.proc.pid)
+    if start_cycles is None:
+        raise SystemExit("cannot read the cycle count (needs a build with debug information)")
+    began = time.monotonic()
+    delays = []
+    while True:
+        delays += click_delays(display, 2)
+        time.sleep(1)
+        n = cycles(p.proc.pid)
+        if n - start_cycles >= args.cycles or time.monotonic() - began > 600:
+            break
+    end_rss = rss_kb(p.proc.pid)
+    elapsed = time.monotonic() - began
+    p.stop()
+    print(f"back to back (AlOntop={args.on_top}): {n - start_cycles} cycles in {elapsed:.1f} s "
+          f"({(n - start_cycles) / elapsed:.0f}/s); resident memory {start_rss / 1024:.1f} -> {end_rss / 1024:.1f} MB "
+          f"(growth {(end_rss - start_rss) / 1024:.2f} MB) [target < 1 MB]")
+    print(f"  clicks meanwhile: {len(delays)}, window switched after median {statistics.median(delays):.1f} ms, "
+          f"max {max(delays):.1f} ms [target <= 50 ms]")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("what", choices=["startup", "idle", "flood", "all"])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--display", required=True)
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--settle", type=float, default=5)
+    parser.add_argument("--cycles", type=int, default=100000)
+    parser.add_argument("--on-top", action="store_true", help="flood with AlOntop (a batch every cycle)")
+    args = parser.parse_args()
+    display = Display(args.display)
+    if args.what in ("startup", "all"):
+        measure_startup(args, display)
+    if args.what in ("idle", "all"):
+        measure_idle(args, display)
+    if args.what in ("flood", "all"):
+        measure_flood(args, display)
+        args.on_top = not args.on_top
+        measure_flood(args, display)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
