@@ -481,6 +481,50 @@ TEST_F(CycleTest, AlarmsGetTheCorrectedCpuValueAndTheSignedMainboardValue) {
   EXPECT_TRUE(Settings.MBEn.load());
 }
 
+// ---- A source with readings missing (the kernel's sensors) -----------------------------------
+
+// Hands out the readings the test sets.
+class FixedSource final : public ReadingSource {
+ public:
+  explicit FixedSource(Readings* readings) : readings_(readings) {}
+  Readings Read() override { return *readings_; }
+  std::string Describe() const override { return "fixed"; }
+
+ private:
+  Readings* readings_;
+};
+
+TEST_F(CycleTest, MissingReadingsShowNotAvailableAndLeaveTheBarsWhereTheyAre) {
+  Readings readings;
+  readings.chipPresent = true;
+  readings.fanRpm = {2000L, 3000L, 4000L};
+  readings.mainboardC = 33;
+  readings.cpuStatus = Readings::CpuStatus::Ok;
+  readings.cpuRawC = 44;
+  readings.volts = {1.5, 3.3, 5.0, 12.0, -12.0, -5.0};
+  Settings.MaxCPUT = 40;  // both limits lie below the last values shown
+  Settings.MaxMBT = 30;
+  thread_ = std::make_unique<TLMThread>(Targets(), std::make_unique<FixedSource>(&readings), true);
+  thread_->RunCycle();
+
+  readings.fanRpm[1].reset();
+  readings.mainboardC.reset();
+  readings.cpuStatus = Readings::CpuStatus::Missing;
+  readings.volts[4].reset();
+  Settings.CPUEn = true;
+  Settings.MBEn = true;
+  thread_->RunCycle();
+  EXPECT_EQ(main_->Chassis_Fan->Caption(), QStringLiteral("2000"));
+  EXPECT_EQ(main_->CPU_Fan->Caption(), QStringLiteral("n/a"));
+  EXPECT_EQ(main_->v12m->Caption(), QStringLiteral("n/a"));
+  EXPECT_EQ(main_->v5m->Caption(), QStringLiteral("-5.0v"));
+  EXPECT_EQ(main_->MB_Temp->Caption(), QStringLiteral("n/a"));
+  EXPECT_EQ(main_->MB_Temp->Position(), 33);
+  EXPECT_EQ(main_->CPU_Temp->Caption(), QStringLiteral("n/a"));
+  EXPECT_EQ(main_->CPU_Temp->Position(), 44);
+  EXPECT_TRUE(boxes_.empty()) << "no alarm without a value";
+}
+
 // ---- Mini mode --------------------------------------------------------------------------------
 
 TEST_F(CycleTest, MiniModeWritesBothBarsInTheSameCycleAndHidesTheMainWindowEveryCycle) {
