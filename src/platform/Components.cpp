@@ -267,7 +267,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QLabel(parent), grip_(new QSizeGrip(th
 
 void TStatusBar::setSimpleText(const QString& text) {
   runOnGui(this, [this, text] {
-    if (this->text() != text) setText(text);
+    if (this->text() == text) return;
+    setText(text);
+    setToolTip(text);
   });
 }
 
@@ -277,18 +279,19 @@ void TStatusBar::resizeEvent(QResizeEvent* event) {
   grip_->setGeometry(width() - grip.width() - 1, height() - grip.height() - 1, grip.width(), grip.height());
 }
 
-void TStatusBar::paintEvent(QPaintEvent* event) {
-  {
-    QPainter p(this);
-    const QRect r = rect();
-    p.setPen(kBevelDark);
-    p.drawLine(r.left(), r.top(), r.right(), r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    p.setPen(kBevelLight);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-  }
-  QLabel::paintEvent(event);
+void TStatusBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = rect();
+  p.setPen(kBevelDark);
+  p.drawLine(r.left(), r.top(), r.right(), r.top());
+  p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+  p.setPen(kBevelLight);
+  p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+  p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+  // A text longer than the bar ends in an ellipsis; the whole text is the tool tip.
+  const QRect textArea = r.adjusted(indent(), 1, -grip_->width() - 1, -1);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
 }
 
 // ---- TCheckBox ----

@@ -20,7 +20,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
 
 TForm1::~TForm1() { StopMonitoring(); }
 
-QString TForm1::CreditLine() { return QStringLiteral("VARNO " VARNO_VERSION_TEXT " - mainboard monitor"); }
+QString TForm1::CreditLine(const QString& source) {
+  return QStringLiteral("VARNO: ") + source;
+}
 
 void TForm1::StopMonitoring() {
   if (THR == nullptr) return;
@@ -49,7 +51,11 @@ void TForm1::Form1OnSetupShow() {
   LoadSettings(ini, Settings);
   ini.Close();
 
-  StatusBar1->setSimpleText(CreditLine());
+  // The source is chosen before the status line, which names it.
+  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory() : nullptr;
+  if (!source) source = std::make_unique<PortSource>();
+  const QString creditLine = CreditLine(QString::fromStdString(source->Describe()));
+  StatusBar1->setSimpleText(creditLine);
 
   ReadingTargets targets;
   targets.mainForm = this;
@@ -70,9 +76,7 @@ void TForm1::Form1OnSetupShow() {
   targets.AudioD1 = AudioD1;
   targets.CPUEnBox = Form2 ? Form2->CPUEn : nullptr;
   targets.MBEnBox = Form2 ? Form2->MBEn : nullptr;
-  targets.creditLine = CreditLine();
-  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory() : nullptr;
-  if (!source) source = std::make_unique<PortSource>();
+  targets.creditLine = creditLine;
   THR = new TLMThread(targets, std::move(source));
 }
 

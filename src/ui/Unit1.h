@@ -30,8 +30,8 @@ class TForm1 : public TForm, public Ui::Form1 {
   // Asks the monitoring thread to stop and waits for it (safe to call more than once).
   void StopMonitoring();
 
-  // The status line's text while the sensors answer.
-  static QString CreditLine();
+  // The status line's text while the sensors answer: the program and its reading source.
+  static QString CreditLine(const QString& source);
 
  public slots:
   void BitBtn3OnClick();

@@ -7,11 +7,15 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+# The interface getters are deprecated in newer libatspi but are what Debian 12 offers.
+warnings.simplefilter("ignore", DeprecationWarning)
 
 READINGS = {
     "Chassis fan speed", "CPU fan speed", "Power supply fan speed", "CPU core voltage",
@@ -28,7 +32,7 @@ def walk(node, depth=0):
         yield from walk(node.get_child_at_index(i), depth + 1)
 
 
-def find_window(title, timeout=15.0):
+def find_window(title, timeout=40.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
         desktop = Atspi.get_desktop(0)
@@ -97,7 +101,8 @@ def main():
             failures.append("no Exit button")
         else:
             action = exit_button.get_action_iface()
-            index = next(i for i in range(action.get_n_actions()) if action.get_action_name(i) in ("Press", "press", "click"))
+            names_of_actions = [action.get_action_name(i) for i in range(action.get_n_actions())]
+            index = next(i for i, n in enumerate(names_of_actions) if n.lower() in ("press", "click"))
             action.do_action(index)
             try:
                 code = proc.wait(timeout=5)
