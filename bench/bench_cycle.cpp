@@ -141,7 +141,7 @@ void CycleBenchmark(benchmark::State& state, Variant variant) {
   targets.MB_Temp1 = mini.MB_Temp1;
   targets.CPU_Temp1 = mini.CPU_Temp1;
   targets.AudioD1 = main.AudioD1;
-  targets.creditLine = TForm1::CreditLine();
+  targets.creditLine = TForm1::CreditLine(QStringLiteral("LM78 ports"));
 
   TLMThread monitor(targets, std::make_unique<PortSource>(), /*createSuspended=*/true);
   CycleRunner runner(monitor);
