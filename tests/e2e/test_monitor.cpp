@@ -10,6 +10,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Desktop.h"
@@ -130,6 +131,9 @@ struct EndingCase {
   std::function<bool(MonitorTest&, ProgramRun&)> reachState;
   bool byExitButton;  // else a close request to the main window (also when hidden)
 };
+
+// Test lists show the case's name.
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class Ending : public MonitorTest, public ::testing::WithParamInterface<EndingCase> {};
 

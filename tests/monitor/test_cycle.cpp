@@ -233,6 +233,8 @@ struct ShownCase {
   bool germanLocale = false;
 };
 
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+
 class CycleShows : public CycleTest, public ::testing::WithParamInterface<ShownCase> {};
 
 TEST_P(CycleShows, CaptionAndPosition) {
@@ -405,6 +407,8 @@ struct SmbusCase {
   std::uint8_t errorBits;
   bool fails;
 };
+
+void PrintTo(const SmbusCase& c, std::ostream* out) { *out << c.name; }
 
 class SmbusFailure : public CycleTest, public ::testing::WithParamInterface<SmbusCase> {};
 
