@@ -1,6 +1,7 @@
 // TLMThread: the monitoring thread that reads the sensors every interval and shows the readings.
 #include "TLMThread.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <chrono>
@@ -67,7 +68,9 @@ struct TLMThread::WindowChanges {
       gui.mainForm->Hide();
     // Restacks the frame without activating, moving or showing it. A hidden window (mini mode)
     // has no place on screen to keep; it is raised again by the first cycle after it is shown.
-    if (raise && gui.mainForm && gui.mainForm->isVisible()) gui.mainForm->raise();
+    // Not over the open settings dialog: the user is working in it.
+    if (raise && gui.mainForm && gui.mainForm->isVisible() && QApplication::activeModalWidget() == nullptr)
+      gui.mainForm->raise();
     for (int i = 0; i < kLabelCount; ++i)
       if (labels[i] && gui.labels[i]) gui.labels[i]->setCaption(*labels[i]);
     for (int i = 0; i < kBarCount; ++i) {

@@ -232,6 +232,25 @@ TEST_F(MonitorTest, OnTopKeepsTheMainWindowAboveOthersWithoutMovingIt) {
   EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
 }
 
+TEST_F(MonitorTest, OnTopNeverCoversTheOpenSettingsDialog) {
+  // Both windows open at the screen's lower-left corner, one over the other.
+  writeSettings("Update=100\nAlOntop=True\n");
+  auto run = start();
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main);
+  clickIn(*main, QPoint(147 + 15, 195 + 15));  // the settings button
+  auto dialog = desktop.waitForViewable(QStringLiteral("Settings"), 5000);
+  ASSERT_TRUE(dialog);
+  for (int i = 0; i < 8; ++i) {
+    QThread::msleep(100);
+    EXPECT_TRUE(above(*dialog, *main)) << "cycle " << i;
+  }
+  desktop.sendCloseRequest(*dialog);
+  QThread::msleep(300);
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
+}
+
 TEST_F(MonitorTest, WithoutOnTopOtherWindowsStayAbove) {
   writeSettings("Update=100\nAlOntop=False\n");
   auto run = start();
