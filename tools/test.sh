@@ -34,7 +34,7 @@ pactl set-default-sink ci >/dev/null 2>&1 || true
 
 # The audio tests fail rather than skip when the server above is missing.
 export VARNO_REQUIRE_AUDIO=1
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

@@ -3,10 +3,12 @@
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-read -r -u 3 number
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+read -r -u 3 number
 export DISPLAY=":$number"
-export NO_AT_BRIDGE=0
+# The server says its number when it listens; make sure clients really get in.
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null
 dbus-run-session -- /usr/bin/python3 "$here/accessibility_check.py" "$program"
