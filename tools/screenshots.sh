@@ -23,7 +23,7 @@ reg.2A = 216
 reg.47 = 0x50
 lm75 = 45
 BOARD
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null)
 read -r -u 3 number
 xvfb=$!
 export DISPLAY=":$number"

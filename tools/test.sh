@@ -19,11 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display for the end-to-end tests (the widget tests run offscreen).
-display=:$((90 + RANDOM % 200))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export VARNO_TEST_DISPLAY="$display"
+# The widget tests run offscreen; every end-to-end test starts its own Xvfb display.
 
 # An audio server with a null sink, so alarm sounds and beeps really play.
 pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \

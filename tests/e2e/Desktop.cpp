@@ -49,11 +49,12 @@ QString windowTitle(Display* display, Window window) {
 }  // namespace
 
 Desktop::Desktop() {
-  // -displayfd lets the server choose a free display and tell us its number.
+  // -displayfd lets the server choose a free display and tell us its number; -noreset keeps
+  // it from resetting when its last client leaves, which refuses clients connecting meanwhile.
   server_.setProcessChannelMode(QProcess::SeparateChannels);
   server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+                                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
   if (!server_.waitForStarted(5000)) return;
   QElapsedTimer timer;
   timer.start();

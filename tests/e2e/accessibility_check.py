@@ -32,9 +32,9 @@ def walk(node, depth=0):
         yield from walk(node.get_child_at_index(i), depth + 1)
 
 
-def find_window(title, timeout=40.0):
+def find_window(proc, title, timeout=40.0):
     deadline = time.time() + timeout
-    while time.time() < deadline:
+    while time.time() < deadline and proc.poll() is None:
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
@@ -56,9 +56,11 @@ def main():
     proc = subprocess.Popen([program, "--simulate"] if "--no-simulate" not in sys.argv else [program],
                             cwd=workdir, env=env)
     try:
-        window = find_window("VARNO Monitor")
+        window = find_window(proc, "VARNO Monitor")
         if window is None:
-            print("FAIL: main window not found on the accessibility bus")
+            ended = proc.poll()
+            print("FAIL: main window not found on the accessibility bus"
+                  + (f" (the program ended with code {ended})" if ended is not None else ""))
             return 1
         # Give the first readings time to arrive (one refresh interval).
         time.sleep(2.5)
