@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "                    they feed, then exit\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
+    "  --                end of the options: every argument after it is a word\n"
     "\n"
     "Settings are kept in VARNO.INI in the current directory.\n";
 
@@ -73,7 +74,8 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
   return true;
 }
 
-bool isOurOption(const QString& arg) { return arg.startsWith(QLatin1String("--")); }
+// "--" ends the options: every argument after it is a word, even one that starts with "--".
+constexpr std::string_view kEndOfOptions = "--";
 
 }  // namespace
 
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == kEndOfOptions) break;
     if (arg.rfind("--", 0) != 0) continue;  // words and the toolkit's own -options
     std::string error;
     if (!parseOption(arg, options, error)) {
@@ -115,8 +118,15 @@ int main(int argc, char** argv) {
 
   QStringList words;
   const QStringList args = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < args.size(); ++i)
-    if (!isOurOption(args.at(i))) words << args.at(i);
+  bool optionsEnded = false;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& arg = args.at(i);
+    if (!optionsEnded && arg == QLatin1String(kEndOfOptions.data())) {
+      optionsEnded = true;
+    } else if (optionsEnded || !arg.startsWith(QLatin1String("--"))) {
+      words << arg;
+    }
+  }
   platform::setParams(words);
 
   try {

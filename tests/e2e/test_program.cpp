@@ -129,10 +129,14 @@ TEST_F(ProgramTest, ClosingFromTheWindowLeavesTheSettingsFileUnchanged) {
 }
 
 TEST_F(ProgramTest, StartWordShowsOnlyTheMiniWindowInAnyLetterCase) {
-  for (const QString& word : {QStringLiteral("mini"), QStringLiteral("Mini")}) {
-    ProgramRun run(desktop, dir.path(), {word, QStringLiteral("ignored")});
+  // "--" ends the options; the word after it still counts.
+  const QList<QStringList> argumentLists = {{QStringLiteral("mini"), QStringLiteral("ignored")},
+                                            {QStringLiteral("Mini")},
+                                            {QStringLiteral("--"), QStringLiteral("MINI")}};
+  for (const QStringList& args : argumentLists) {
+    ProgramRun run(desktop, dir.path(), args);
     auto mini = desktop.waitForViewable(kMini, 10000);
-    ASSERT_TRUE(mini) << word.toStdString() << run.output().toStdString();
+    ASSERT_TRUE(mini) << args.join(' ').toStdString() << run.output().toStdString();
     QThread::msleep(300);
     auto hidden = desktop.findWindow(kMain);
     EXPECT_TRUE(!hidden || !desktop.isViewable(*hidden));
