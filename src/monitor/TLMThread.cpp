@@ -209,7 +209,7 @@ bool TLMThread::Publish(WindowChanges&& changes) {
   ++batchesPosted_;
   // Everything the batch needs is shared with it or copied into it: it may run after this
   // object is gone, and then writes into the windows that still exist.
-  QMetaObject::invokeMethod(
+  platform::postToGui(
       app,
       [gui = gui_, handoff = handoff_, changes = std::move(changes)] {
         changes.applyTo(*gui);
@@ -218,7 +218,6 @@ bool TLMThread::Publish(WindowChanges&& changes) {
           ++handoff->batchesApplied;
         }
         handoff->applied.notify_one();
-      },
-      Qt::QueuedConnection);
+      });
   return true;
 }

@@ -2,7 +2,13 @@
 #include "GuiThread.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "GuiMailbox.h"
 
 namespace platform {
 
@@ -11,14 +17,55 @@ bool isGuiThread() {
   return app == nullptr || QThread::currentThread() == app->thread();
 }
 
+void GuiMailbox::post(QObject* context, std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    letters_.push_back(Letter{QPointer<QObject>(context), std::move(fn)});
+  }
+  // One wake-up per letter; it carries no data of ours, the letter waits in the queue.
+  QMetaObject::invokeMethod(this, "deliverOne", Qt::QueuedConnection);
+}
+
+void GuiMailbox::deliverOne() {
+  Letter letter;
+  {
+    std::lock_guard lock(mutex_);
+    if (letters_.empty()) return;
+    letter = std::move(letters_.front());
+    letters_.pop_front();
+  }
+  // The work may open a modal loop that delivers the next letters meanwhile: as queued events.
+  if (!letter.context.isNull()) letter.fn();
+}
+
+namespace {
+
+std::mutex creation;
+GuiMailbox* mailbox = nullptr;  // lives as long as the process, in the GUI thread
+
+GuiMailbox& theMailbox(QCoreApplication& app) {
+  std::lock_guard lock(creation);
+  if (mailbox == nullptr) {
+    mailbox = new GuiMailbox;
+    if (mailbox->thread() != app.thread()) mailbox->moveToThread(app.thread());
+  }
+  return *mailbox;
+}
+
+}  // namespace
+
+void postToGui(QObject* context, std::function<void()> fn) {
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  theMailbox(*app).post(context, std::move(fn));
+}
+
 void runOnGui(QObject* context, std::function<void()> fn) {
   if (isGuiThread()) {
     fn();
     return;
   }
-  // Posted events of one thread are delivered in posting order, whatever their receiver,
-  // so calls from one thread keep their order.
-  QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+  postToGui(context, std::move(fn));
 }
 
 }  // namespace platform

@@ -13,4 +13,10 @@ bool isGuiThread();
 // earlier call (the caller does not wait). Dropped if context is destroyed first.
 void runOnGui(QObject* context, std::function<void()> fn);
 
+// Queues fn for the GUI thread even when called there; it runs from the event loop after every
+// call queued before it (from any thread). Dropped if context is destroyed first, and never
+// run without an application. Every hand-off from another thread goes through here: the work
+// and what it captured pass a mutex of ours, so thread checkers see the hand-off.
+void postToGui(QObject* context, std::function<void()> fn);
+
 }  // namespace platform

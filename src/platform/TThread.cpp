@@ -22,7 +22,7 @@ void TThread::run() {
   Execute();
   finished_.store(true, std::memory_order_release);
   // Wake a GUI thread that waits for us while delivering events.
-  if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+  if (auto* app = QCoreApplication::instance()) platform::postToGui(app, [] {});
 }
 
 void TThread::Terminate() {
@@ -66,7 +66,7 @@ bool TThread::Synchronize(std::function<void()> fn) {
   call->fn = std::move(fn);
   auto* app = QCoreApplication::instance();
   if (app == nullptr) return false;
-  QMetaObject::invokeMethod(
+  platform::postToGui(
       app,
       [state = state_, call] {
         // The thread may have given up (program stopping): then the work is not started.
@@ -77,8 +77,7 @@ bool TThread::Synchronize(std::function<void()> fn) {
           call->done = true;
         }
         state->wake.notify_all();
-      },
-      Qt::QueuedConnection);
+      });
   std::unique_lock lock(state_->mutex);
   state_->wake.wait(lock, [&] { return call->done || Terminated(); });
   return call->done;

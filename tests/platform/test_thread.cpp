@@ -6,6 +6,11 @@
 #include <atomic>
 #include <chrono>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "GuiThread.h"
 #include "TThread.h"
 
 namespace {
@@ -83,6 +88,40 @@ TEST(TThreadTest, SynchronizeGivesUpWhenTerminated) {
   EXPECT_EQ(caller.result.load(), 0);
   QCoreApplication::processEvents();
   EXPECT_FALSE(ran.load());  // work not started once the thread gave up
+}
+
+TEST(GuiHandOff, KeepsEachThreadsOrderAndDropsWorkForDestroyedContexts) {
+  QObject kept;
+  auto doomed = std::make_unique<QObject>();
+  std::vector<int> seen[2];
+  int doomedRuns = 0;
+  constexpr int kPerThread = 500;
+  {
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 2; ++t)
+      senders.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          platform::runOnGui(&kept, [&, t, i] { seen[t].push_back(i); });
+          platform::runOnGui(doomed.get(), [&] { ++doomedRuns; });
+        }
+      });
+    for (auto& sender : senders) sender.join();
+  }
+  doomed.reset();
+  // Queued from the GUI thread itself: runs later, behind everything queued before it.
+  bool lastRan = false;
+  platform::postToGui(&kept, [&] {
+    lastRan = true;
+    EXPECT_EQ(seen[0].size() + seen[1].size(), 2u * kPerThread);
+  });
+  EXPECT_FALSE(lastRan);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(lastRan);
+  EXPECT_EQ(doomedRuns, 0);
+  for (const auto& received : seen) {
+    ASSERT_EQ(received.size(), static_cast<size_t>(kPerThread));
+    for (int i = 0; i < kPerThread; ++i) EXPECT_EQ(received[static_cast<size_t>(i)], i);
+  }
 }
 
 }  // namespace
