@@ -139,6 +139,9 @@ struct FailedOpenCase {
   std::string (*arrange)(const TempDir& dir);
 };
 
+// Test lists show the case's name.
+void PrintTo(const FailedOpenCase& c, std::ostream* out) { *out << c.name; }
+
 class DevPortFailedOpenTest : public DevPortTest,
                               public ::testing::WithParamInterface<FailedOpenCase> {};
 

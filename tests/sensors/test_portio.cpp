@@ -105,6 +105,9 @@ struct RequestCase {
   std::vector<std::uint8_t> parameterPacket;
 };
 
+// Test lists show the case's name.
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
 class PortRequestTest : public RecordedBoardTest,
                         public ::testing::WithParamInterface<RequestCase> {};
 
@@ -181,6 +184,8 @@ struct MalformedRequest {
   std::vector<std::uint8_t> parameterPacket;
   std::size_t dataSize;
 };
+
+void PrintTo(const MalformedRequest& c, std::ostream* out) { *out << c.name; }
 
 class CheckPortRequestTest : public ::testing::TestWithParam<MalformedRequest> {};
 
