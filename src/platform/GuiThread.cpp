@@ -52,7 +52,13 @@ GuiMailbox& theMailbox(QCoreApplication& app) {
   return *mailbox;
 }
 
+// Made by the GUI thread as the application starts, before any other thread can post: the
+// event loop then only touches an object its own thread made.
+void createMailbox() { theMailbox(*QCoreApplication::instance()); }
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(createMailbox)
 
 void postToGui(QObject* context, std::function<void()> fn) {
   auto* app = QCoreApplication::instance();
