@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, starts a virtual display and an audio server with a null sink,
-# then builds and runs every test for each preset given (default: dev and asan).
+# Installs what is needed and starts an audio server with a null sink, then builds and runs
+# every test for each preset given (default: dev, asan and tsan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(dev asan)
+[ ${#presets[@]} -gt 0 ] || presets=(dev asan tsan)
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
