@@ -10,6 +10,14 @@
 #include <memory>
 #include <optional>
 
+// How long the program may take to end once asked: a second, and three under ThreadSanitizer,
+// which slows the program's own code and the sound output's teardown several times over.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kEndWithinMs = 3000;
+#else
+inline constexpr int kEndWithinMs = 1000;
+#endif
+
 // A private Xvfb display for one test process, with an X connection to inspect it.
 class Desktop {
  public:

@@ -161,7 +161,7 @@ TEST_P(Ending, StopsTheMonitorAndExitsWithCodeZeroWithinASecond) {
   const std::string output = run->output().toStdString();
   ASSERT_TRUE(code) << "no normal end: " << output;
   EXPECT_EQ(*code, 0) << output;
-  EXPECT_LT(elapsed, 1000) << output;
+  EXPECT_LT(elapsed, kEndWithinMs) << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
   EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }

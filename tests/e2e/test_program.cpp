@@ -85,7 +85,7 @@ TEST_F(ProgramTest, CloseRequestEndsTheProgramWithinASecondAndStoresNothing) {
   const auto code = run.waitForExit(5000);
   ASSERT_TRUE(code) << run.output().toStdString();
   EXPECT_EQ(*code, 0);
-  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_LT(timer.elapsed(), kEndWithinMs);
   EXPECT_FALSE(QFile::exists(iniPath(dir))) << "starting and closing must not create the settings file";
 }
 
