@@ -178,8 +178,13 @@ void TProgressBar::setPosition(int p) {
 
 void TProgressBar::syncValue() {
   // The base bar carries the value for accessibility; it cannot hold values out of range.
+  // It would repaint at once for every new value; the bar is painted with the window's next
+  // update instead, together with every other reading of the cycle.
+  const bool updating = updatesEnabled();
+  setUpdatesEnabled(false);
   setRange(min_, max_ > min_ ? max_ : min_ + 1);
   setValue(std::clamp(position_, minimum(), maximum()));
+  setUpdatesEnabled(updating);
   update();
 }
 

@@ -2,6 +2,7 @@
 #include "GuiThread.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QThread>
 #include <deque>
@@ -22,8 +23,11 @@ void GuiMailbox::post(QObject* context, std::function<void()> fn) {
     std::lock_guard lock(mutex_);
     letters_.push_back(Letter{QPointer<QObject>(context), std::move(fn)});
   }
-  // One wake-up per letter; it carries no data of ours, the letter waits in the queue.
-  QMetaObject::invokeMethod(this, "deliverOne", Qt::QueuedConnection);
+  // One wake-up per letter; it carries no data of ours, the letter waits in the queue. The
+  // method is looked up once: a lookup by name at every post costs more than the rest.
+  static const QMetaMethod deliver =
+      staticMetaObject.method(staticMetaObject.indexOfMethod(QMetaObject::normalizedSignature("deliverOne()")));
+  deliver.invoke(this, Qt::QueuedConnection);
 }
 
 void GuiMailbox::deliverOne() {
