@@ -30,6 +30,9 @@ struct BarCase {
   int percent;
 };
 
+// Test lists show the case's values.
+void PrintTo(const BarCase& c, std::ostream* out) { *out << "max=" << c.max << " position=" << c.position; }
+
 class BarFill : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(BarFill, FillsItsShareAndKeepsTheCaption) {

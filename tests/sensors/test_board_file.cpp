@@ -50,6 +50,9 @@ struct SettingCase {
   std::function<void()> check;
 };
 
+// Test lists show the case's name.
+void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.name; }
+
 class BoardFileSettingTest : public BoardFileTest,
                              public ::testing::WithParamInterface<SettingCase> {};
 

@@ -36,6 +36,9 @@ struct PresenceCase {
   bool detected;
 };
 
+// Test lists show the case's name or its values.
+void PrintTo(const PresenceCase& c, std::ostream* out) { *out << c.name; }
+
 class PresenceTest : public RecordedBoardTest,
                      public ::testing::WithParamInterface<PresenceCase> {};
 
@@ -103,6 +106,8 @@ struct DivisorCase {
   std::uint8_t fan2;
 };
 
+void PrintTo(const DivisorCase& c, std::ostream* out) { *out << "reg47=" << int{c.reg47}; }
+
 class FanDivisorTest : public RecordedBoardTest,
                        public ::testing::WithParamInterface<DivisorCase> {};
 
@@ -133,6 +138,8 @@ struct SpeedCase {
   std::uint16_t divisor;
   std::optional<std::uint32_t> rpm;
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* out) { *out << "count=" << c.count << " divisor=" << c.divisor; }
 
 class FanSpeedTest : public ::testing::TestWithParam<SpeedCase> {};
 
@@ -185,6 +192,8 @@ struct VoltageCase {
   std::uint8_t raw;
   double volts;
 };
+
+void PrintTo(const VoltageCase& c, std::ostream* out) { *out << c.name << " raw=" << int{c.raw}; }
 
 class VoltageTest : public RecordedBoardTest, public ::testing::WithParamInterface<VoltageCase> {};
 

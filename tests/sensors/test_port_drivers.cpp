@@ -30,6 +30,9 @@ struct DriverKind {
   std::function<std::unique_ptr<PortDriver>(const TempDir&)> make;
 };
 
+// Test lists show the driver's name.
+void PrintTo(const DriverKind& kind, std::ostream* out) { *out << kind.name; }
+
 std::unique_ptr<PortDriver> MakeFileBackedDevice(const TempDir& dir) {
   const std::string path = dir.File("port");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);

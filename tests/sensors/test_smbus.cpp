@@ -84,6 +84,9 @@ struct BusyCase {
   std::size_t statusReadsEachWait;
 };
 
+// Test lists show the case's name or its values.
+void PrintTo(const BusyCase& c, std::ostream* out) { *out << "busyPolls=" << c.busyPolls; }
+
 class SmbusBusyTest : public SmbusTest, public ::testing::WithParamInterface<BusyCase> {};
 
 TEST_P(SmbusBusyTest, TenReReadsOfABusyHostTimeOutAndTheReadGoesOn) {
@@ -195,6 +198,8 @@ struct AddressCase {
   std::uint8_t status;
   std::uint8_t data0;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 
 class SmbusAddressTest : public SmbusTest, public ::testing::WithParamInterface<AddressCase> {};
 

@@ -260,6 +260,8 @@ TEST_P(LayoutTable, ComponentMatchesItsRow) {
 }
 
 std::string componentCaseName(const ::testing::TestParamInfo<ComponentCase>& info) { return info.param.row.name; }
+// Test lists show the case's name.
+void PrintTo(const ComponentCase& param, std::ostream* out) { *out << componentCaseName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Form1, LayoutTable, ::testing::ValuesIn(casesOf(Window::Main)), componentCaseName);
 INSTANTIATE_TEST_SUITE_P(Form3, LayoutTable, ::testing::ValuesIn(casesOf(Window::Mini)), componentCaseName);
@@ -270,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Form2, LayoutTable, ::testing::ValuesIn(casesOf(Window:
 class WindowLayout : public ::testing::TestWithParam<Window> {};
 
 std::string windowCaseName(const ::testing::TestParamInfo<Window>& info) { return windowName(info.param); }
+// Test lists show the case's name.
+void PrintTo(const Window& param, std::ostream* out) { *out << windowCaseName({param, 0}); }
 
 // The description holds exactly the table's components, created in the table's order.
 TEST_P(WindowLayout, ComponentsAreCreatedInTableOrder) {
@@ -413,6 +417,8 @@ TEST_P(WindowProperties, MatchTheTable) {
 std::string windowRowName(const ::testing::TestParamInfo<WindowRow>& info) {
   return windowName(info.param.window);
 }
+// Test lists show the case's name.
+void PrintTo(const WindowRow& param, std::ostream* out) { *out << windowRowName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowProperties, ::testing::ValuesIn(kWindowRows), windowRowName);
 
@@ -485,6 +491,8 @@ std::string bindingName(const ::testing::TestParamInfo<Binding>& info) {
   for (const char* c = info.param.signal; *c != '\0' && *c != '('; ++c) name += *c;
   return name;
 }
+// Test lists show the case's name.
+void PrintTo(const Binding& param, std::ostream* out) { *out << bindingName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, HandlerBinding, ::testing::ValuesIn(kBindings), bindingName);
 
@@ -537,6 +545,8 @@ TEST_P(TabOrder, TabVisitsTheControlsInOrder) {
 }
 
 std::string tabCycleName(const ::testing::TestParamInfo<TabCycle>& info) { return windowName(info.param.window); }
+// Test lists show the case's name.
+void PrintTo(const TabCycle& param, std::ostream* out) { *out << tabCycleName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TabOrder, ::testing::ValuesIn(kTabCycles), tabCycleName);
 
@@ -574,6 +584,8 @@ TEST_P(BarSettings, RangeAndReadableCaption) {
 }
 
 std::string barName(const ::testing::TestParamInfo<BarRow>& info) { return info.param.name; }
+// Test lists show the case's name.
+void PrintTo(const BarRow& param, std::ostream* out) { *out << barName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Bars, BarSettings, ::testing::ValuesIn(kBars), barName);
 
@@ -617,6 +629,8 @@ TEST_P(Accessibility, NameAndDescription) {
 std::string accessibleName(const ::testing::TestParamInfo<AccessibleRow>& info) {
   return std::string(windowName(info.param.window)) + "_" + info.param.name;
 }
+// Test lists show the case's name.
+void PrintTo(const AccessibleRow& param, std::ostream* out) { *out << accessibleName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Accessibility, ::testing::ValuesIn(kAccessible), accessibleName);
 
@@ -683,6 +697,8 @@ TEST_P(ButtonGlyph, ButtonShowsItsPicture) {
 std::string glyphName(const ::testing::TestParamInfo<GlyphRow>& info) {
   return std::string(windowName(info.param.window)) + "_" + info.param.button;
 }
+// Test lists show the case's name.
+void PrintTo(const GlyphRow& param, std::ostream* out) { *out << glyphName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonGlyph, ::testing::ValuesIn(kGlyphs), glyphName);
 
@@ -776,6 +792,8 @@ TEST_P(DrawnColours, TextShowsInTheTableColour) {
 std::string inkName(const ::testing::TestParamInfo<InkRow>& info) {
   return std::string(windowName(info.param.window)) + "_" + info.param.name;
 }
+// Test lists show the case's name.
+void PrintTo(const InkRow& param, std::ostream* out) { *out << inkName({param, 0}); }
 
 INSTANTIATE_TEST_SUITE_P(Components, DrawnColours, ::testing::ValuesIn(kInk), inkName);
 
