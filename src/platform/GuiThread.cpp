@@ -3,9 +3,7 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
-#include <QPointer>
 #include <QThread>
-#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -44,30 +42,21 @@ void GuiMailbox::deliverOne() {
 
 namespace {
 
-std::mutex creation;
-GuiMailbox* mailbox = nullptr;  // lives as long as the process, in the GUI thread
+// Made by the GUI thread as the application starts, before any other thread can post (threads
+// start after the application), so the event loop only touches an object its own thread made.
+GuiMailbox* mailbox = nullptr;  // lives as long as the process
 
-GuiMailbox& theMailbox(QCoreApplication& app) {
-  std::lock_guard lock(creation);
-  if (mailbox == nullptr) {
-    mailbox = new GuiMailbox;
-    if (mailbox->thread() != app.thread()) mailbox->moveToThread(app.thread());
-  }
-  return *mailbox;
+void createMailbox() {
+  if (mailbox == nullptr) mailbox = new GuiMailbox;
 }
-
-// Made by the GUI thread as the application starts, before any other thread can post: the
-// event loop then only touches an object its own thread made.
-void createMailbox() { theMailbox(*QCoreApplication::instance()); }
 
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(createMailbox)
 
 void postToGui(QObject* context, std::function<void()> fn) {
-  auto* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  theMailbox(*app).post(context, std::move(fn));
+  if (QCoreApplication::instance() == nullptr || mailbox == nullptr) return;
+  mailbox->post(context, std::move(fn));
 }
 
 void runOnGui(QObject* context, std::function<void()> fn) {
