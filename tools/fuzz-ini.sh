@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the settings-file reader with libFuzzer (clang, ASan + UBSan) for a number of seconds.
 # Usage: tools/fuzz-ini.sh [seconds=60] [build-dir=build/fuzz-ini] [extra libFuzzer options...]
-# The stored corpus (tests/app/fuzz_corpus) seeds a working corpus in the build directory; new
+# The stored corpus (tests/settings/fuzz_corpus) seeds a working corpus in the build directory; new
 # inputs stay there. A failing input is written to the build directory as crash-*; add it to
 # the stored corpus once the fault is fixed.
 set -euo pipefail
@@ -14,11 +14,11 @@ shift $(( $# > 2 ? 2 : $# ))
 mkdir -p "$build/corpus"
 clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -Werror \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer \
-  -Isrc/app \
-  tests/app/fuzz_ini.cpp src/app/IniFile.cpp src/app/SettingsRecord.cpp \
+  -Isrc/settings \
+  tests/settings/fuzz_ini.cpp src/settings/Conversions.cpp src/settings/IniFile.cpp src/settings/SettingsRecord.cpp \
   -o "$build/fuzz_ini"
 
-cp -n tests/app/fuzz_corpus/* "$build/corpus/" 2>/dev/null || true
+cp -n tests/settings/fuzz_corpus/* "$build/corpus/" 2>/dev/null || true
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # One job: the machine is shared. Inputs up to 16 KiB keep the runs fast (the stored corpus and

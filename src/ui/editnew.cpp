@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "BeepTone.h"
-#include "IniFile.h"
+#include "Conversions.h"
 #include "MessageBoxes.h"
 
 namespace {

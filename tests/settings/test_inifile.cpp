@@ -42,7 +42,7 @@ ino_t InodeOf(const std::string& path) {
 // With no file present, the settings dialog's Save (default contents, dialog at 0/0) and then
 // the main window's Exit (at left 120, bottom 300) leave exactly the reference file.
 TEST(IniWrittenForm, SaveThenExitProducesTheReferenceFileByteForByte) {
-  const std::string golden = ReadBytes(std::string(VARNO_APP_TEST_DIR) + "/golden/example.ini");
+  const std::string golden = ReadBytes(std::string(VARNO_SETTINGS_TEST_DIR) + "/golden/example.ini");
   // The reference must still hold its CRLF line ends (a checkout that converted them would
   // make this comparison meaningless).
   ASSERT_NE(golden.find("\r\n"), std::string::npos);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 
 TEST(FuzzCorpus, EveryFileReadsWritesAndReadsBackTheSame) {
-  const std::filesystem::path corpus = std::filesystem::path(VARNO_APP_TEST_DIR) / "fuzz_corpus";
+  const std::filesystem::path corpus = std::filesystem::path(VARNO_SETTINGS_TEST_DIR) / "fuzz_corpus";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;

@@ -1,0 +1,20 @@
+// Text to integer and back, by the rules of the settings file and the edit fields.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// A text that is not an integer: "'%s' is not a legal integer value".
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Text to integer: blanks at both ends ignored, empty gives 0, "$" hexadecimal, optional
+// sign, accumulated in 32 bits with wrap-around. Throws EConvertError naming the text as given.
+std::int32_t StrToInt(const std::string& text);
+// Same, but returns false instead of throwing (value is then left alone).
+bool TryStrToInt(const std::string& text, std::int32_t& value);
+// Integer to text: decimal, "-" before negative values, no "+", no leading zeros.
+std::string IntToStr(std::int64_t value);
