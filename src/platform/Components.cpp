@@ -8,7 +8,6 @@
 #include <QStylePainter>
 
 #include "ComponentLayout.h"
-#include "GuiThread.h"
 
 namespace platform {
 QColor penOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::WindowText); }
@@ -17,7 +16,6 @@ QColor backgroundOr(const QColor& c, const QWidget* w) { return c.isValid() ? c 
 
 using platform::backgroundOr;
 using platform::penOr;
-using platform::runOnGui;
 
 namespace {
 const QColor kBevelLight(0xFF, 0xFF, 0xFF);
@@ -81,9 +79,7 @@ TPanel::TPanel(QWidget* parent) : QLabel(parent) {
 }
 
 void TPanel::setCaption(const QString& caption) {
-  runOnGui(this, [this, caption] {
-    if (text() != caption) setText(caption);
-  });
+  if (text() != caption) setText(caption);
 }
 
 void TPanel::setAlignment(const QString& a) {
@@ -126,9 +122,7 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TLabel::setCaption(const QString& caption) {
-  runOnGui(this, [this, caption] {
-    if (text() != caption) setText(caption);
-  });
+  if (text() != caption) setText(caption);
 }
 
 void TLabel::setPenColor(const QColor& c) {
@@ -150,12 +144,10 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
 }
 
 void TProgressBar::setCaption(const QString& caption) {
-  runOnGui(this, [this, caption] {
-    if (caption_ == caption) return;
-    caption_ = caption;
-    setAccessibleName(caption);
-    update();
-  });
+  if (caption_ == caption) return;
+  caption_ = caption;
+  setAccessibleName(caption);
+  update();
 }
 
 void TProgressBar::setMin(int m) {
@@ -169,11 +161,9 @@ void TProgressBar::setMax(int m) {
 }
 
 void TProgressBar::setPosition(int p) {
-  runOnGui(this, [this, p] {
-    if (position_ == p) return;
-    position_ = p;
-    syncValue();
-  });
+  if (position_ == p) return;
+  position_ = p;
+  syncValue();
 }
 
 void TProgressBar::syncValue() {
@@ -228,7 +218,7 @@ void TProgressBar::paintEvent(QPaintEvent*) {
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
 
 void TBitBtn::setCaption(const QString& caption) {
-  runOnGui(this, [this, caption] { setText(caption); });
+  setText(caption);
 }
 
 void TBitBtn::setGlyph(const QString& path) {
@@ -271,11 +261,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QLabel(parent), grip_(new QSizeGrip(th
 }
 
 void TStatusBar::setSimpleText(const QString& text) {
-  runOnGui(this, [this, text] {
-    if (this->text() == text) return;
-    setText(text);
-    setToolTip(text);
-  });
+  if (this->text() == text) return;
+  setText(text);
+  setToolTip(text);
 }
 
 void TStatusBar::resizeEvent(QResizeEvent* event) {
@@ -304,12 +292,12 @@ void TStatusBar::paintEvent(QPaintEvent*) {
 TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
 
 void TCheckBox::setCaption(const QString& caption) {
-  runOnGui(this, [this, caption] { setText(caption); });
+  setText(caption);
 }
 
 void TCheckBox::setChecked(bool on) {
   // QCheckBox::setChecked emits toggled but never clicked, so click handlers stay quiet.
-  runOnGui(this, [this, on] { QCheckBox::setChecked(on); });
+  QCheckBox::setChecked(on);
 }
 
 void TCheckBox::setColor(const QColor& c) {
@@ -322,7 +310,7 @@ void TCheckBox::setColor(const QColor& c) {
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TEdit::setText(const QString& text) {
-  runOnGui(this, [this, text] { QLineEdit::setText(text); });
+  QLineEdit::setText(text);
 }
 
 void TEdit::setPenColor(const QColor& c) {

@@ -1,6 +1,6 @@
 // The visual components the windows are built from: bevels, panels, labels, bars, buttons,
-// status bar, check box and edit field. Setters of what changes at run time (captions, bar
-// positions, status text, check state, edit text) may be called from any thread.
+// status bar, check box and edit field. Every setter runs on the GUI thread; another thread hands
+// its work over through platform::postToGui.
 #pragma once
 
 #include <QCheckBox>

@@ -9,12 +9,11 @@
 #include <QTimer>
 
 #include "ComponentLayout.h"
-#include "GuiThread.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
 void TForm::setCaption(const QString& caption) {
-  platform::runOnGui(this, [this, caption] { setWindowTitle(caption); });
+  setWindowTitle(caption);
 }
 
 int TForm::screenHeight() {
@@ -29,19 +28,18 @@ int TForm::Left() const { return pos().x(); }
 int TForm::Bottom() const { return screenHeight() - (pos().y() + frameHeight()); }
 
 void TForm::setLeft(int left) {
-  platform::runOnGui(this, [this, left] { move(left, pos().y()); });
+  move(left, pos().y());
 }
 
 void TForm::setBottom(int bottom) {
-  platform::runOnGui(this, [this, bottom] {
-    move(pos().x(), screenHeight() - bottom - frameHeight());
-    if (isVisible()) {
-      pendingBottom_.reset();
-    } else {
-      pendingBottom_ = bottom;
-      placedWithFrameHeight_ = frameHeight();
-    }
-  });
+  move(pos().x(), screenHeight() - bottom - frameHeight());
+  if (isVisible()) {
+    pendingBottom_.reset();
+  } else {
+    pendingBottom_ = bottom;
+    placedWithFrameHeight_ = frameHeight();
+  }
+
 }
 
 void TForm::showEvent(QShowEvent* event) {
@@ -97,18 +95,14 @@ void TForm::CreateWindowHandle() {
 }
 
 void TForm::Show() {
-  platform::runOnGui(this, [this] {
-    if (!setupDone_ || setupAtEveryShow_) runSetup();
-    hiddenExplicitly_ = false;
-    show();
-  });
+  if (!setupDone_ || setupAtEveryShow_) runSetup();
+  hiddenExplicitly_ = false;
+  show();
 }
 
 void TForm::Hide() {
-  platform::runOnGui(this, [this] {
-    hiddenExplicitly_ = true;
-    hide();
-  });
+  hiddenExplicitly_ = true;
+  hide();
 }
 
 int TForm::ShowModal() {
@@ -128,7 +122,7 @@ int TForm::ShowModal() {
 }
 
 void TForm::Close() {
-  platform::runOnGui(this, [this] { close(); });
+  close();
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -42,7 +42,6 @@ class TForm : public QWidget {
   bool IgnoreCloseRequest() const { return ignoreCloseRequest_; }
   void setIgnoreCloseRequest(bool on) { ignoreCloseRequest_ = on; }
 
-  // Show and Hide may be called from any thread (carried to the GUI thread in order).
   // Show creates the on-screen window first when needed, which runs the setup (SetupShow);
   // an error in the setup leaves the window hidden and propagates.
   void Show();

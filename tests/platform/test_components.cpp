@@ -1,4 +1,4 @@
-// Bars, cross-thread setters, the keep-bottom layout and the form's screen position.
+// Bars, setters reached from another thread, the keep-bottom layout and the form's screen position.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 
 #include "ComponentLayout.h"
 #include "Components.h"
+#include "GuiThread.h"
 #include "TForm.h"
 
 namespace {
@@ -90,12 +91,13 @@ TEST(CrossThreadSetters, LandOnTheGuiThreadInOrder) {
     EXPECT_EQ(QThread::currentThread(), qApp->thread());
     seen.push_back(QString::number(v) + QLatin1Char('/') + label.text());
   });
+  // The setters are GUI-thread calls; another thread reaches them through the GUI mailbox.
   std::thread worker([&] {
     for (int i = 1; i <= 50; ++i) {
-      label.setCaption(QString::number(i));
-      bar.setPosition(i);
+      platform::postToGui(&label, [&label, i] { label.setCaption(QString::number(i)); });
+      platform::postToGui(&bar, [&bar, i] { bar.setPosition(i); });
     }
-    status.setSimpleText(QStringLiteral("done"));
+    platform::postToGui(&status, [&status] { status.setSimpleText(QStringLiteral("done")); });
   });
   worker.join();
   // Nothing has been applied yet: the calls wait in the GUI thread's queue.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BeepTone.h"
+#include "GuiThread.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
 #include "SettingsRecord.h"
@@ -361,8 +362,10 @@ TEST_P(AlarmWhileOpenTest, UnchecksItsBoxAndAFollowingSaveStoresItDisarmed) {
     ASSERT_TRUE((Form2->*c.box)->isChecked());
     // What the alarm does on the monitoring thread.
     std::thread monitor([&c] {
-      (Form2->*c.box)->setChecked(false);
-      Settings.*c.field = false;
+      platform::postToGui(Form2, [&c] {
+        (Form2->*c.box)->setChecked(false);
+        Settings.*c.field = false;
+      });
     });
     monitor.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !(Form2->*c.box)->isChecked(); }, 5000));
