@@ -124,26 +124,10 @@ void CycleBenchmark(benchmark::State& state, Variant variant) {
   main.CreateWindowHandle();
   main.show();
   ActiveMonitorForm = &main;
-  ReadingTargets targets;
-  targets.mainForm = &main;
-  targets.Chassis_Fan = main.Chassis_Fan;
-  targets.CPU_Fan = main.CPU_Fan;
-  targets.Power_Fan = main.Power_Fan;
-  targets.MB_Temp = main.MB_Temp;
-  targets.CPU_Temp = main.CPU_Temp;
-  targets.vcore = main.vcore;
-  targets.v3_3 = main.v3_3;
-  targets.v5 = main.v5;
-  targets.v12 = main.v12;
-  targets.v12m = main.v12m;
-  targets.v5m = main.v5m;
-  targets.StatusBar1 = main.StatusBar1;
-  targets.MB_Temp1 = mini.MB_Temp1;
-  targets.CPU_Temp1 = mini.CPU_Temp1;
-  targets.AudioD1 = main.AudioD1;
-  targets.creditLine = TForm1::CreditLine(QStringLiteral("LM78 ports"));
-
-  TLMThread monitor(targets, std::make_unique<PortSource>(), /*createSuspended=*/true);
+  const std::unique_ptr<TLMThread> thread = StartMonitor(main, &mini, nullptr, std::make_unique<PortSource>(),
+                                                       TForm1::CreditLine(QStringLiteral("LM78 ports")),
+                                                       /*createSuspended=*/true);
+  TLMThread& monitor = *thread;
   CycleRunner runner(monitor);
   double gui = 0;
   runner.RunOne(gui);  // the first cycle writes everything

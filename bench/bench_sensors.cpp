@@ -38,12 +38,12 @@ void ReadingPass() {
   }
   benchmark::DoNotOptimize(ReadLM78Register(kLM78RegTemperature));
   benchmark::DoNotOptimize(SmbusReadTemperature());
-  benchmark::DoNotOptimize(ReadVCore());
-  benchmark::DoNotOptimize(ReadV3_3());
-  benchmark::DoNotOptimize(ReadV5());
-  benchmark::DoNotOptimize(ReadV12());
-  benchmark::DoNotOptimize(ReadV12M());
-  benchmark::DoNotOptimize(ReadV5M());
+  benchmark::DoNotOptimize(ReadVoltage(ReadingId::VCore));
+  benchmark::DoNotOptimize(ReadVoltage(ReadingId::V3_3));
+  benchmark::DoNotOptimize(ReadVoltage(ReadingId::V5));
+  benchmark::DoNotOptimize(ReadVoltage(ReadingId::V12));
+  benchmark::DoNotOptimize(ReadVoltage(ReadingId::V12M));
+  benchmark::DoNotOptimize(ReadVoltage(ReadingId::V5M));
 }
 
 // Passes requests on and counts them.

@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
     // The main window's setup makes the reading source: the kernel's sensors or the LM78 ports,
     // as --simulate, --source and the Source setting in VARNO.INI decide.
-    Form1->ReadingSourceFactory = [&options] {
-      return OpenReadingSource(options.simulate, options.source, [] { return std::make_unique<PortSource>(); });
+    Form1->ReadingSourceFactory = [&options](const TAsciiIniFile& settings) {
+      return OpenReadingSource(options.simulate, options.source, settings,
+                               [] { return std::make_unique<PortSource>(); });
     };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);

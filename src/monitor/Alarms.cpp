@@ -37,7 +37,7 @@ bool startSound(TThread& thread, TAudioDevice* device, const QString& name) {
 }
 
 // Runs one alarm; false when the thread was terminated on the way.
-bool runAlarm(TThread& thread, const ReadingTargets& targets, const Alarm& alarm, std::optional<int> valueC) {
+bool runAlarm(TThread& thread, const AlarmTargets& targets, const Alarm& alarm, std::optional<int> valueC) {
   if (thread.Terminated()) return false;
   if (!alarm.armed.load()) return true;
   // Both sides as signed int: a limit of -5 is reached by -5, and a CPU value above 255 counts.
@@ -65,7 +65,7 @@ bool runAlarm(TThread& thread, const ReadingTargets& targets, const Alarm& alarm
 
 }  // namespace
 
-void CheckAlarms(TThread& thread, const ReadingTargets& targets, std::optional<int> cpuC,
+void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC) {
   const Alarm cpu{Settings.CPUEn, Settings.MaxCPUT, &TSettingsRecord::CPUWav, kCPUAlarmText, targets.CPUEnBox};
   const Alarm mainboard{Settings.MBEn, Settings.MaxMBT, &TSettingsRecord::MBWav, kMBAlarmText, targets.MBEnBox};

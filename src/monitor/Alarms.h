@@ -4,12 +4,22 @@
 #include <QString>
 #include <optional>
 
-#include "ReadingTargets.h"
 #include "TThread.h"
+
+class TAudioDevice;
+class TCheckBox;
 
 // The alarms' message texts.
 inline constexpr const char* kCPUAlarmText = "Your CPU temperature is out of range !!!";
 inline constexpr const char* kMBAlarmText = "Your MB temperature is out of range !!!";
+
+// What an alarm works with on the GUI thread: the audio device that plays its sound and the
+// settings dialog's alarm switches (each may be missing).
+struct AlarmTargets {
+  TAudioDevice* AudioD1 = nullptr;
+  TCheckBox* CPUEnBox = nullptr;
+  TCheckBox* MBEnBox = nullptr;
+};
 
 // Checks the CPU alarm, then the mainboard alarm; called by the monitoring thread at the end of
 // every cycle. cpuC is the CPU temperature in degrees Celsius with TempAdj already added, empty
@@ -20,9 +30,9 @@ inline constexpr const char* kMBAlarmText = "Your MB temperature is out of range
 // sound with PlayW (CPUWav / MBWav through targets.AudioD1) and waits for its end, then shows
 // the warning box and waits until the user closes it, then disarms itself in the settings
 // record and in the settings dialog's check box. The sound and the box run on the GUI thread;
-// this thread waits for them. Once the thread is terminated it returns at once: no further
-// sound, box or disarming.
-void CheckAlarms(TThread& thread, const ReadingTargets& targets, std::optional<int> cpuC,
+// this thread waits for them. Once the thread is terminated, or when that work fails, it returns
+// at once: no further sound, box or disarming in this cycle.
+void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC);
 
 // Waits on thread until device has stopped playing: tests its state (on the GUI thread) and,

@@ -23,13 +23,14 @@ QString FixedText(double value, int decimals) {
 
 }  // namespace
 
-QString IntegerText(long value) { return QString::number(value); }
+QString IntegerText(long long value) { return QString::number(value); }
 
 QString TemperatureText(int celsius, bool inCelsius) {
   if (inCelsius) return IntegerText(celsius) + kDegreeSign + QLatin1Char('C');
-  // t x 9 is an integer product; the division and the offset are done in floating point. The
-  // result is a multiple of 0.2, never a half, so the rounding of ties never comes into play.
-  const double fahrenheit = (celsius * 9) / 5.0 + 32.0;
+  // t x 9 is exact in a double for every int; the division and the offset are done in floating
+  // point. The result is a multiple of 0.2, never a half, so the rounding of ties never comes
+  // into play.
+  const double fahrenheit = (static_cast<double>(celsius) * 9.0) / 5.0 + 32.0;
   return FixedText(fahrenheit, 0) + kDegreeSign + QLatin1Char('F');
 }
 

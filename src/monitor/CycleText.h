@@ -13,7 +13,7 @@ inline constexpr const char* kNotAvailable = "n/a";
 inline constexpr const char* kTimeout = "T/O";
 
 // The decimal digits, with a leading "-" when negative.
-QString IntegerText(long value);
+QString IntegerText(long long value);
 
 // Degrees Celsius as "<t>°C", or converted as "<f>°F" with f = t * 9 / 5 + 32 rounded to a
 // whole degree (45 C is 113 F, 53 C is 127.4 F shown as 127).

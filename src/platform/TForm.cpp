@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "ComponentLayout.h"
 
@@ -71,6 +72,14 @@ void TForm::setBorderIcons(const QString& icons) {
     if (item == QLatin1String("Maximize")) flags |= Qt::WindowMaximizeButtonHint;
   }
   setWindowFlags(flags);
+}
+
+void TForm::setKeepAbove(bool on) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  // QWidget::setWindowFlags would re-create (and hide) a shown window: the flag goes to the
+  // widget's record and to the native window, which passes it on to the window manager.
+  overrideWindowFlags(windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, on);
 }
 
 void TForm::setIcon(const QString& paths) {

@@ -46,6 +46,9 @@ class TForm : public QWidget {
   // an error in the setup leaves the window hidden and propagates.
   void Show();
   void Hide();
+  // Asks the window manager to keep the window above normal windows (its keep-above state),
+  // or no longer. Takes effect at once on a shown window, without hiding or moving it.
+  void setKeepAbove(bool on);
   // Shows the form modally: the setup runs, then events are handled until it closes.
   int ShowModal();
   // Ends a modal showing with a result, or closes the form.

@@ -61,6 +61,7 @@ bool TThread::Synchronize(std::function<void()> fn) {
   struct Call {
     std::function<void()> fn;
     bool done = false;
+    bool failed = false;
   };
   auto call = std::make_shared<Call>();
   call->fn = std::move(fn);
@@ -71,14 +72,24 @@ bool TThread::Synchronize(std::function<void()> fn) {
       [state = state_, call] {
         // The thread may have given up (program stopping): then the work is not started.
         if (state->terminated.load(std::memory_order_acquire)) return;
-        call->fn();
-        {
-          std::lock_guard lock(state->mutex);
-          call->done = true;
+        const auto finish = [&](bool failed) {
+          {
+            std::lock_guard lock(state->mutex);
+            call->done = true;
+            call->failed = failed;
+          }
+          state->wake.notify_all();
+        };
+        try {
+          call->fn();
+        } catch (...) {
+          // The waiting thread goes on; the error itself is the application's to report.
+          finish(true);
+          throw;
         }
-        state->wake.notify_all();
+        finish(false);
       });
   std::unique_lock lock(state_->mutex);
   state_->wake.wait(lock, [&] { return call->done || Terminated(); });
-  return call->done;
+  return call->done && !call->failed;
 }

@@ -30,8 +30,9 @@ class TThread {
   // For code running on this thread (Execute and what it calls):
   // Sleeps ms milliseconds; returns false at once when terminated.
   bool Sleep(int ms);
-  // Runs fn on the GUI thread and waits for it. Returns false without waiting further
-  // once the thread is terminated (fn then runs not at all, or runs to its end unwatched).
+  // Runs fn on the GUI thread and waits for it. Returns false without waiting further once
+  // the thread is terminated (fn then runs not at all, or runs to its end unwatched), and
+  // false when fn throws (the error goes on to the application's error report).
   bool Synchronize(std::function<void()> fn);
 
  protected:

@@ -2,24 +2,58 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
-// One pass of readings in the units the windows show. A reading that the machine does not
-// have, or that failed this time, is empty and shows as "n/a".
+#include "ReadingTable.h"
+
+// One reading of a pass. A reading that the machine does not have, or that failed this time,
+// is Missing and shows as "n/a"; Timeout is the SMBus transaction for the CPU temperature that
+// failed ("T/O").
+enum class ReadingState : std::uint8_t { Missing, Ok, Timeout };
+
+struct ReadingValue {
+  ReadingState state = ReadingState::Missing;
+  // In the table's unit: whole degrees Celsius (before the user's correction) and whole
+  // revolutions per minute, volts with their fraction.
+  double value = 0;
+
+  bool ok() const { return state == ReadingState::Ok; }
+  // The value as a whole number, or nothing when there is none.
+  std::optional<long long> Whole() const {
+    if (!ok()) return std::nullopt;
+    // Bounds that a double holds exactly: a value beyond them is pinned, never undefined.
+    constexpr double kLimit = 9.2e18;
+    return static_cast<long long>(std::fmax(-kLimit, std::fmin(kLimit, value)));
+  }
+  std::optional<double> Value() const { return ok() ? std::optional<double>(value) : std::nullopt; }
+
+  friend bool operator==(const ReadingValue&, const ReadingValue&) = default;
+};
+
+// One pass of readings, by reading.
 struct Readings {
   // False when the chip does not answer: nothing else is read, only the status line changes.
   bool chipPresent = false;
-  // Chassis, CPU and power fan, in revolutions per minute.
-  std::array<std::optional<long>, 3> fanRpm;
-  // Mainboard temperature in whole degrees Celsius (a signed byte from the LM78).
-  std::optional<int> mainboardC;
-  // CPU temperature in whole degrees Celsius before the user's correction.
-  enum class CpuStatus { Ok, Timeout, Missing };
-  CpuStatus cpuStatus = CpuStatus::Missing;  // Timeout: the SMBus transaction failed ("T/O")
-  int cpuRawC = 0;
-  // vCore, +3.3 V, +5 V, +12 V, -12 V, -5 V in volts.
-  std::array<std::optional<double>, 6> volts;
+  std::array<ReadingValue, kReadingCount> values;
+
+  ReadingValue& operator[](ReadingId id) { return values[IndexOf(id)]; }
+  const ReadingValue& operator[](ReadingId id) const { return values[IndexOf(id)]; }
+  void Set(ReadingId id, double value) { values[IndexOf(id)] = ReadingValue{ReadingState::Ok, value}; }
+  void Set(ReadingId id, std::optional<double> value) {
+    values[IndexOf(id)] = value ? ReadingValue{ReadingState::Ok, *value} : ReadingValue{};
+  }
+  bool AnyValue() const {
+    if (!chipPresent) return false;
+    for (const ReadingValue& v : values)
+      if (v.ok()) return true;
+    return false;
+  }
+
+  friend bool operator==(const Readings&, const Readings&) = default;
 };
 
 class ReadingSource {

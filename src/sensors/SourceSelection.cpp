@@ -18,16 +18,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool HasAnyValue(const Readings& r) {
-  if (!r.chipPresent) return false;
-  if (r.mainboardC || r.cpuStatus == Readings::CpuStatus::Ok) return true;
-  for (const auto& fan : r.fanRpm)
-    if (fan) return true;
-  for (const auto& volts : r.volts)
-    if (volts) return true;
-  return false;
-}
-
 // The settings file, or an empty store when it cannot be read.
 TAsciiIniFile OpenSettingsOrEmpty(std::FILE* err) {
   try {
@@ -68,9 +58,9 @@ SourceKind EffectiveSourceKind(bool simulate, std::optional<SourceKind> option, 
 
 hwmon::SensorMapping ReadSensorMapping(const TAsciiIniFile& ini) {
   hwmon::SensorMapping mapping;
-  for (std::size_t i = 0; i < hwmon::kReadingCount; ++i) {
-    const hwmon::ReadingInfo& info = hwmon::kReadings[i];
-    mapping[i] = hwmon::ParseSensorChoice(ini.ReadString(kSection, info.key, ""), info.kind);
+  for (std::size_t i = 0; i < kReadingCount; ++i) {
+    const ReadingInfo& info = kReadingTable[i];
+    mapping[i] = hwmon::ParseSensorChoice(ini.ReadString(kSection, info.sensorKey, ""), hwmon::SensorKindOf(info.kind));
   }
   return mapping;
 }
@@ -84,13 +74,12 @@ std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::O
                                                  const PortSourceFactory& makePorts) {
   if (kind == SourceKind::Ports) return makePorts();
   auto source = std::make_unique<HwmonSource>(std::move(hwmon));
-  if (kind == SourceKind::Hwmon || (source->FeedsAnyReading() && HasAnyValue(source->Read()))) return source;
+  if (kind == SourceKind::Hwmon || (source->FeedsAnyReading() && source->Read().AnyValue())) return source;
   return makePorts();
 }
 
 std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<SourceKind> option,
-                                                 const PortSourceFactory& makePorts) {
-  const TAsciiIniFile ini = OpenSettingsOrEmpty(nullptr);
+                                                 const TAsciiIniFile& ini, const PortSourceFactory& makePorts) {
   const SourceKind kind = EffectiveSourceKind(simulate, option, ini.ReadString(kSection, kSourceKey, ""));
   HwmonSource::Options hwmon;
   hwmon.root = HwmonRoot();

@@ -50,10 +50,10 @@ using PortSourceFactory = std::function<std::unique_ptr<ReadingSource>()>;
 std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::Options hwmon,
                                                  const PortSourceFactory& makePorts);
 
-// Reads the Source key and the Sensor.* keys from VARNO.INI in the current directory and makes
-// the source. A settings file that cannot be read counts as empty (the settings load reports it).
+// The program's one choice of source: from --simulate, the --source option and the settings'
+// Source and Sensor.* keys (the "Settings" section of settings), and makes it.
 std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<SourceKind> option,
-                                                 const PortSourceFactory& makePorts);
+                                                 const TAsciiIniFile& settings, const PortSourceFactory& makePorts);
 
 // --list-sensors: prints the sensors under HwmonRoot() with the mapping from VARNO.INI to out
 // (problems with the settings file to err) and returns the exit code, 0. Needs no display.

@@ -16,5 +16,8 @@ class EConvertError : public std::runtime_error {
 std::int32_t StrToInt(const std::string& text);
 // Same, but returns false instead of throwing (value is then left alone).
 bool TryStrToInt(const std::string& text, std::int32_t& value);
+// Whether text is an integer by the rules of StrToInt whose exact value, without the 32-bit
+// wrap-around, lies in lowest..highest ("4294968296" is not 1000).
+bool IntegerTextInRange(const std::string& text, std::int64_t lowest, std::int64_t highest);
 // Integer to text: decimal, "-" before negative values, no "+", no leading zeros.
 std::string IntToStr(std::int64_t value);

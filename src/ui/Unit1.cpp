@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "IniFile.h"
 #include "MonitorState.h"
-#include "PortSource.h"
+#include "ReadingsPresenter.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
@@ -45,39 +45,33 @@ void TForm1::Form1OnSetupShow() {
     MiniMode = false;
   }
 
+  // The settings file is read once here: the window's place, the settings record, the source.
   TAsciiIniFile ini(kIniFileName);
   setBottom(ini.ReadInteger(kSection, "Pos_BOTTOM", 0));
   setLeft(ini.ReadInteger(kSection, "Pos_LEFT", 0));
   LoadSettings(ini, Settings);
-  ini.Close();
+  ApplyAlwaysOnTop();
 
   // The source is chosen before the status line, which names it.
-  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory() : nullptr;
-  if (!source) source = std::make_unique<PortSource>();
-  const QString creditLine = CreditLine(QString::fromStdString(source->Describe()));
+  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory(ini) : nullptr;
+  const QString creditLine =
+      CreditLine(source ? QString::fromStdString(source->Describe()) : QStringLiteral("no reading source"));
   StatusBar1->setSimpleText(creditLine);
+  THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
+}
 
-  ReadingTargets targets;
-  targets.mainForm = this;
-  targets.Chassis_Fan = Chassis_Fan;
-  targets.CPU_Fan = CPU_Fan;
-  targets.Power_Fan = Power_Fan;
-  targets.MB_Temp = MB_Temp;
-  targets.CPU_Temp = CPU_Temp;
-  targets.vcore = vcore;
-  targets.v3_3 = v3_3;
-  targets.v5 = v5;
-  targets.v12 = v12;
-  targets.v12m = v12m;
-  targets.v5m = v5m;
-  targets.StatusBar1 = StatusBar1;
-  targets.MB_Temp1 = Form3 ? Form3->MB_Temp1 : nullptr;
-  targets.CPU_Temp1 = Form3 ? Form3->CPU_Temp1 : nullptr;
-  targets.AudioD1 = AudioD1;
-  targets.CPUEnBox = Form2 ? Form2->CPUEn : nullptr;
-  targets.MBEnBox = Form2 ? Form2->MBEn : nullptr;
-  targets.creditLine = creditLine;
-  THR = new TLMThread(targets, std::move(source));
+void TForm1::ApplyAlwaysOnTop() { setKeepAbove(Settings.AlOntop.load()); }
+
+std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* settings,
+                                        std::unique_ptr<ReadingSource> source, const QString& creditLine,
+                                        bool createSuspended) {
+  auto presenter = std::make_shared<ReadingsPresenter>(&main, mini, main.StatusBar1, creditLine);
+  PassHandoff handoff([presenter](const ReadingsPass& pass) { presenter->Show(pass); });
+  AlarmTargets alarms;
+  alarms.AudioD1 = main.AudioD1;
+  alarms.CPUEnBox = settings ? settings->CPUEn : nullptr;
+  alarms.MBEnBox = settings ? settings->MBEn : nullptr;
+  return std::make_unique<TLMThread>(std::move(source), std::move(handoff), alarms, createSuspended);
 }
 
 void TForm1::BitBtn3OnClick() {
@@ -90,7 +84,11 @@ void TForm1::BitBtn3OnClick() {
 }
 
 void TForm1::BitBtn2OnClick() {
-  TApplication::Guard(this, "BitBtn2OnClick", [] { Form2->ShowModal(); });
+  TApplication::Guard(this, "BitBtn2OnClick", [this] {
+    Form2->ShowModal();
+    // The on-top box takes effect when the dialog closes, never over the open dialog.
+    ApplyAlwaysOnTop();
+  });
 }
 
 void TForm1::BitBtn1OnClick() {

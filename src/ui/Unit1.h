@@ -11,6 +11,9 @@
 #include "TForm.h"
 #include "ui_Unit1.h"
 
+class TAsciiIniFile;
+class TForm2;
+class TForm3;
 class TLMThread;
 
 class TForm1 : public TForm, public Ui::Form1 {
@@ -23,9 +26,14 @@ class TForm1 : public TForm, public Ui::Form1 {
   // The monitoring thread, created by the setup.
   TLMThread* THR = nullptr;
 
-  // Makes the monitoring thread's reading source at the setup; without it (or when it gives
-  // none) the readings come from the LM78 ports. Set before the message loop starts.
-  std::function<std::unique_ptr<ReadingSource>()> ReadingSourceFactory;
+  // Makes the monitoring thread's reading source at the setup from the settings just read
+  // (the program's choice of source). Without it, or when it gives none, nothing is read and
+  // the status line says the chip was not detected. Set before the message loop starts.
+  std::function<std::unique_ptr<ReadingSource>(const TAsciiIniFile& settings)> ReadingSourceFactory;
+
+  // Keeps the window above others through the window manager while AlOntop holds; applied when
+  // the window is shown and when the settings dialog closes.
+  void ApplyAlwaysOnTop();
 
   // Asks the monitoring thread to stop and waits for it (safe to call more than once).
   void StopMonitoring();
@@ -41,3 +49,10 @@ class TForm1 : public TForm, public Ui::Form1 {
 };
 
 extern TForm1* Form1;
+
+// A monitoring thread for these windows: its passes are shown in main (and in mini's bars) by a
+// presenter on the GUI thread; its alarms play through main's audio device and switch off the
+// settings dialog's boxes. creditLine is the status line's text while the sensors answer.
+std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* settings,
+                                        std::unique_ptr<ReadingSource> source, const QString& creditLine,
+                                        bool createSuspended = false);

@@ -2,7 +2,6 @@
 #include "Unit2.h"
 
 #include <string>
-#include <string_view>
 
 #include "IniFile.h"
 #include "SettingsRecord.h"
@@ -15,29 +14,6 @@ std::string text(const TEdit* edit) { return edit->text().toStdString(); }
 
 constexpr std::int32_t kLongestInterval = 32767;  // ms: what the record's interval can hold
 
-// Whether an interval text that the conversion has accepted lies in 0..kLongestInterval. Counted
-// here without the conversion's 32-bit wrap-around, so a huge number is refused rather than
-// taken as its low bits ("4294968296" is not 1000).
-bool intervalInRange(const std::string& acceptedText) {
-  const std::size_t first = acceptedText.find_first_not_of(' ');
-  const std::size_t last = acceptedText.find_last_not_of(' ');
-  if (first == std::string::npos) return true;  // empty: 0
-  std::string_view number(acceptedText.data() + first, last - first + 1);
-  const bool negative = number.front() == '-';
-  if (negative || number.front() == '+') number.remove_prefix(1);
-  const bool hex = !number.empty() && number.front() == '$';
-  if (hex) number.remove_prefix(1);
-  std::int32_t value = 0;
-  for (const char c : number) {
-    int digit = 0;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    value = value * (hex ? 16 : 10) + digit;
-    if (value > kLongestInterval) return false;
-  }
-  return !negative || value == 0;
-}
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : TForm(parent) {
@@ -84,7 +60,7 @@ void TForm2::BitBtn1OnClick() {
     const std::int32_t maxMb = StrToInt(text(MaxMBT));
     const std::int32_t tempAdj = StrToInt(text(Edit1));
     StrToInt(text(Edit2));  // the interval must be an integer too; it is applied at the next start
-    if (!intervalInRange(text(Edit2)))
+    if (!IntegerTextInRange(text(Edit2), 0, kLongestInterval))
       throw EConvertError("The refresh interval must be between 0 and 32767 msec.");
 
     TAsciiIniFile ini(kIniFileName);

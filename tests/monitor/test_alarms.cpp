@@ -77,7 +77,7 @@ class FakeBackend final : public TAudioDevice::Backend {
 // Calls CheckAlarms from its own thread, as the monitoring cycle does.
 class AlarmThread final : public TThread {
  public:
-  AlarmThread(ReadingTargets targets, std::optional<int> cpuC, std::optional<int> mainboardC, int cycles = 1)
+  AlarmThread(AlarmTargets targets, std::optional<int> cpuC, std::optional<int> mainboardC, int cycles = 1)
       : targets_(std::move(targets)), cpuC_(cpuC), mainboardC_(mainboardC), cycles_(cycles) {
     Start();
   }
@@ -95,7 +95,7 @@ class AlarmThread final : public TThread {
   }
 
  private:
-  ReadingTargets targets_;
+  AlarmTargets targets_;
   std::optional<int> cpuC_;
   std::optional<int> mainboardC_;
   int cycles_;
@@ -154,8 +154,8 @@ class AlarmTest : public ::testing::Test {
     TAudioDevice::setBackendFactory({});
   }
 
-  ReadingTargets targets() {
-    ReadingTargets t;
+  AlarmTargets targets() {
+    AlarmTargets t;
     t.AudioD1 = &device;
     t.CPUEnBox = &cpuBox;
     t.MBEnBox = &mbBox;
@@ -517,7 +517,7 @@ TEST(AlarmBoxTest, WarningBoxLeavesTheMainWindowUsable) {
   mainWindow.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
 
-  ReadingTargets targets;
+  AlarmTargets targets;
   targets.CPUEnBox = &cpuBox;
   std::unique_ptr<AlarmThread> thread;
 

@@ -79,7 +79,7 @@ class PlayThread final : public TThread {
 // Runs CheckAlarms once from its own thread.
 class AlarmThread final : public TThread {
  public:
-  AlarmThread(ReadingTargets targets, std::optional<int> cpuC, std::optional<int> mainboardC)
+  AlarmThread(AlarmTargets targets, std::optional<int> cpuC, std::optional<int> mainboardC)
       : targets_(std::move(targets)), cpuC_(cpuC), mainboardC_(mainboardC) {
     Start();
   }
@@ -92,7 +92,7 @@ class AlarmThread final : public TThread {
   void Execute() override { CheckAlarms(*this, targets_, cpuC_, mainboardC_); }
 
  private:
-  ReadingTargets targets_;
+  AlarmTargets targets_;
   std::optional<int> cpuC_;
   std::optional<int> mainboardC_;
 };
@@ -384,7 +384,7 @@ TEST_F(RealAudioTest, AlarmsPlayTheirSoundsBeforeTheirBoxes) {
     at.push_back(Clock::now());
     return platform::BoxResult::Ok;
   });
-  ReadingTargets targets;
+  AlarmTargets targets;
   targets.AudioD1 = &device;
   const auto start = Clock::now();
   AlarmThread alarms(targets, 90, 70);
@@ -421,7 +421,7 @@ TEST(AlarmWithoutAudioServer, ShowsTheBoxAtOnce) {
       stateAtBox = device.State();
       return platform::BoxResult::Ok;
     });
-    ReadingTargets targets;
+    AlarmTargets targets;
     targets.AudioD1 = &device;
     const auto start = Clock::now();
     AlarmThread alarms(targets, 90, std::nullopt);

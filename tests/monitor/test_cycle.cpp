@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,31 +141,14 @@ class CycleTest : public ::testing::Test {
   }
   static inline QtMessageHandler previousHandler_ = nullptr;
 
-  ReadingTargets Targets() const {
-    ReadingTargets t;
-    t.mainForm = main_.get();
-    t.Chassis_Fan = main_->Chassis_Fan;
-    t.CPU_Fan = main_->CPU_Fan;
-    t.Power_Fan = main_->Power_Fan;
-    t.MB_Temp = main_->MB_Temp;
-    t.CPU_Temp = main_->CPU_Temp;
-    t.vcore = main_->vcore;
-    t.v3_3 = main_->v3_3;
-    t.v5 = main_->v5;
-    t.v12 = main_->v12;
-    t.v12m = main_->v12m;
-    t.v5m = main_->v5m;
-    t.StatusBar1 = main_->StatusBar1;
-    t.MB_Temp1 = mini_->MB_Temp1;
-    t.CPU_Temp1 = mini_->CPU_Temp1;
-    t.AudioD1 = main_->AudioD1;
-    t.creditLine = QStringLiteral("credit line");
-    return t;
+  // A monitoring thread for the test's windows, its passes shown by the windows' presenter.
+  std::unique_ptr<TLMThread> MakeThread(std::unique_ptr<ReadingSource> source, bool createSuspended) {
+    return StartMonitor(*main_, mini_.get(), nullptr, std::move(source), QStringLiteral("credit line"), createSuspended);
   }
 
   // A thread whose cycles the test runs one by one on the GUI thread (changes apply at once).
   TLMThread& SteppedThread() {
-    thread_ = std::make_unique<TLMThread>(Targets(), std::make_unique<PortSource>(), /*createSuspended=*/true);
+    thread_ = MakeThread(std::make_unique<PortSource>(), /*createSuspended=*/true);
     return *thread_;
   }
   // A running thread; the port traffic is no longer recorded (it would only pile up).
@@ -174,7 +158,7 @@ class CycleTest : public ::testing::Test {
     board_ = board.get();
     recorder_ = nullptr;
     EXPECT_TRUE(sensors::OpenPortDriver(std::move(board)));
-    thread_ = std::make_unique<TLMThread>(Targets(), std::make_unique<PortSource>());
+    thread_ = MakeThread(std::make_unique<PortSource>(), /*createSuspended=*/false);
     return *thread_;
   }
   // Waits until the running thread has completed n more cycles and their changes are shown.
@@ -501,20 +485,17 @@ class FixedSource final : public ReadingSource {
 TEST_F(CycleTest, MissingReadingsShowNotAvailableAndLeaveTheBarsWhereTheyAre) {
   Readings readings;
   readings.chipPresent = true;
-  readings.fanRpm = {2000L, 3000L, 4000L};
-  readings.mainboardC = 33;
-  readings.cpuStatus = Readings::CpuStatus::Ok;
-  readings.cpuRawC = 44;
-  readings.volts = {1.5, 3.3, 5.0, 12.0, -12.0, -5.0};
+  const double values[kReadingCount] = {44, 33, 2000, 3000, 4000, 1.5, 3.3, 5.0, 12.0, -12.0, -5.0};
+  for (const ReadingInfo& info : kReadingTable) readings.Set(info.id, values[IndexOf(info.id)]);
   Settings.MaxCPUT = 40;  // both limits lie below the last values shown
   Settings.MaxMBT = 30;
-  thread_ = std::make_unique<TLMThread>(Targets(), std::make_unique<FixedSource>(&readings), true);
+  thread_ = MakeThread(std::make_unique<FixedSource>(&readings), /*createSuspended=*/true);
   thread_->RunCycle();
 
-  readings.fanRpm[1].reset();
-  readings.mainboardC.reset();
-  readings.cpuStatus = Readings::CpuStatus::Missing;
-  readings.volts[4].reset();
+  readings[ReadingId::FanCpu] = {};
+  readings[ReadingId::MbTemp] = {};
+  readings[ReadingId::CpuTemp] = {};
+  readings[ReadingId::V12M] = {};
   Settings.CPUEn = true;
   Settings.MBEn = true;
   thread_->RunCycle();
@@ -581,17 +562,37 @@ TEST_F(CycleTest, ReturnFromTheMiniWindowIsNeverUndoneByRunningCycles) {
 
 // ---- Hand-off to the GUI ----------------------------------------------------------------------
 
-TEST_F(CycleTest, ThreadNeverRunsAheadOfTheGuiWhileItHasChangesToShow) {
-  Settings.AlOntop = true;  // every cycle has something for the GUI: the raise
-  main_->Hide();             // (which the offscreen platform could not do)
-  TLMThread& thread = RunningThread();
+// Every pass brings a new CPU temperature (1..90 in turn).
+class RisingSource final : public ReadingSource {
+ public:
+  Readings Read() override {
+    const int n = ++passes;
+    Readings r;
+    r.chipPresent = true;
+    r.Set(ReadingId::CpuTemp, n % 90 + 1);
+    return r;
+  }
+  std::string Describe() const override { return "rising"; }
+  std::atomic<int> passes{0};
+};
+
+TEST_F(CycleTest, ABusyGuiGetsOnlyTheLatestPassNeverAQueue) {
+  auto source = std::make_unique<RisingSource>();
+  RisingSource& rising = *source;
+  thread_ = MakeThread(std::move(source), /*createSuspended=*/false);
+  TLMThread& thread = *thread_;
   WaitForCycles(3);
-  // The GUI thread is busy (handles no events) for a while.
+  int shown = 0;
+  QObject::connect(main_->CPU_Temp, &QProgressBar::valueChanged, main_->CPU_Temp, [&] { ++shown; });
+  // The GUI thread is busy (handles no events) for a while; the thread runs on meanwhile.
   const std::uint64_t before = thread.CyclesCompleted();
   QThread::msleep(300);
-  const std::uint64_t during = thread.CyclesCompleted() - before;
-  EXPECT_LE(during, 2u) << "cycles must wait until their predecessor's batch has been applied";
-  WaitForCycles(50);
+  EXPECT_GT(thread.CyclesCompleted() - before, 20u) << "the thread never waits for the GUI";
+  thread.Terminate();
+  thread.WaitFor();  // delivers what waits for the GUI
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, 1) << "one pass shown, the latest, however many were taken";
+  EXPECT_EQ(main_->CPU_Temp->Position(), rising.passes.load() % 90 + 1);
 }
 
 TEST_F(CycleTest, UnchangedReadingsPostNothing) {

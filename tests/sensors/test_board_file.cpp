@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         SettingCase{"RegisterUpperCaseDigits", "REG.2A = 135\n",
                     [] { EXPECT_EQ(FanSpeed(ReadLM78Register(kLM78RegFan3Count), 2), 5000u); }},
-        SettingCase{"Voltage", "reg.22 = 206\n", [] { EXPECT_EQ(ReadV3_3(), 3.296); }},
+        SettingCase{"Voltage", "reg.22 = 206\n", [] { EXPECT_EQ(ReadVoltage(ReadingId::V3_3), 3.296); }},
         SettingCase{"LM75", "lm75 = 45\n",
                     [] { EXPECT_EQ(SmbusReadTemperature().temperature, 45); }},
         SettingCase{"LM75Negative", "lm75 = -5\n",
@@ -246,7 +246,7 @@ TEST(MakeSimulatedBoard, WithoutAFileIsTheMovingBuiltInBoard) {
   ASSERT_TRUE(rpm);
   EXPECT_GE(*rpm, 2000u);
   EXPECT_LE(*rpm, 5000u);
-  EXPECT_NEAR(ReadV12(), 12.0, 0.3);
+  EXPECT_NEAR(ReadVoltage(ReadingId::V12), 12.0, 0.3);
   EXPECT_TRUE(SmbusReadTemperature().ok());
 }
 

@@ -97,7 +97,7 @@ TEST_F(DevPortTest, TheLM78ProtocolRunsOnTheStandIn) {
   PortFile file(dir_.File("port"));
   file.Set(0x296, 189);  // what the data register holds
   ASSERT_TRUE(OpenPortDriver(DevPortDriver::Open(file.path())));
-  EXPECT_EQ(ReadV5(), 5.0085);
+  EXPECT_EQ(ReadVoltage(ReadingId::V5), 5.0085);
   EXPECT_EQ(file.At(0x295), 0x23);  // the index written to the address register
 }
 

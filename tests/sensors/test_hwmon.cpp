@@ -31,7 +31,6 @@ using hwmon::testing::AddK10tempOnly;
 using hwmon::testing::AddLm78Board;
 using hwmon::testing::FakeHwmonTree;
 using Mode = hwmon::SensorChoice::Mode;
-using CpuStatus = Readings::CpuStatus;
 
 // --- Helpers ------------------------------------------------------------------------------------
 
@@ -48,28 +47,33 @@ HwmonSource::Options OptionsFor(const FakeHwmonTree& tree, std::string_view iniL
   return options;
 }
 
-// A pass of readings written out field by field, so a mismatch names the reading.
+// A pass of readings written out reading by reading, so a mismatch names the reading.
 void ExpectReadings(const Readings& actual, const Readings& expected) {
   EXPECT_EQ(actual.chipPresent, expected.chipPresent);
-  for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(actual.fanRpm[f], expected.fanRpm[f]) << "fan " << f + 1;
-  EXPECT_EQ(actual.mainboardC, expected.mainboardC) << "mainboard";
-  EXPECT_EQ(actual.cpuStatus, expected.cpuStatus) << "CPU status";
-  if (expected.cpuStatus == CpuStatus::Ok) {
-    EXPECT_EQ(actual.cpuRawC, expected.cpuRawC) << "CPU";
+  for (const ReadingInfo& info : kReadingTable) {
+    EXPECT_EQ(actual[info.id].state, expected[info.id].state) << info.key;
+    if (expected[info.id].ok()) {
+      EXPECT_EQ(actual[info.id].value, expected[info.id].value) << info.key;
+    }
   }
-  for (std::size_t v = 0; v < 6; ++v) EXPECT_EQ(actual.volts[v], expected.volts[v]) << "voltage " << v;
 }
 
 Readings Expect(std::array<std::optional<long>, 3> fans, std::optional<int> mb, std::optional<int> cpu,
                 std::array<std::optional<double>, 6> volts) {
   Readings r;
   r.chipPresent = true;
-  r.fanRpm = fans;
-  r.mainboardC = mb;
-  r.cpuStatus = cpu ? CpuStatus::Ok : CpuStatus::Missing;
-  r.cpuRawC = cpu.value_or(0);
-  r.volts = volts;
+  for (std::size_t f = 0; f < 3; ++f)
+    r.Set(kFanReadings[f], fans[f] ? std::optional<double>(static_cast<double>(*fans[f])) : std::nullopt);
+  r.Set(ReadingId::MbTemp, mb ? std::optional<double>(*mb) : std::nullopt);
+  r.Set(ReadingId::CpuTemp, cpu ? std::optional<double>(*cpu) : std::nullopt);
+  for (std::size_t v = 0; v < 6; ++v) r.Set(kVoltageReadings[v], volts[v]);
   return r;
+}
+
+// One reading's value, as a whole number or nothing.
+std::optional<long> WholeValue(const Readings& r, ReadingId id) {
+  const auto whole = r[id].Whole();
+  return whole ? std::optional<long>(static_cast<long>(*whole)) : std::nullopt;
 }
 
 constexpr std::nullopt_t na = std::nullopt;
@@ -309,29 +313,28 @@ TEST_P(HwmonFaultTest, FaultyReadingIsEmptyOthersGoOn) {
 }
 
 const FaultCase kFaults[] = {
-    {"FileDeleted", [](FakeHwmonTree& t) { t.Remove(2, "fan2_input"); }, [](Readings& r) { r.fanRpm[1].reset(); },
+    {"FileDeleted", [](FakeHwmonTree& t) { t.Remove(2, "fan2_input"); }, [](Readings& r) { r[ReadingId::FanCpu] = {}; },
      [](FakeHwmonTree& t) { t.Input(2, "fan2", 3375); }},
     {"FileBecomesDirectory", [](FakeHwmonTree& t) { t.ReplaceWithDirectory(2, "temp1_input"); },
-     [](Readings& r) { r.mainboardC.reset(); },
+     [](Readings& r) { r[ReadingId::MbTemp] = {}; },
      [](FakeHwmonTree& t) {
        std::filesystem::remove(t.Path(2, "temp1_input"));
        t.Input(2, "temp1", 40000);
      }},
-    {"FileHoldsNoNumber", [](FakeHwmonTree& t) { t.Write(2, "in0_input", "N/A"); }, [](Readings& r) { r.volts[0].reset(); },
+    {"FileHoldsNoNumber", [](FakeHwmonTree& t) { t.Write(2, "in0_input", "N/A"); }, [](Readings& r) { r[ReadingId::VCore] = {}; },
      [](FakeHwmonTree& t) { t.Input(2, "in0", 1232); }},
     {"FileIsEmpty", [](FakeHwmonTree& t) { std::ofstream(t.Path(2, "in6_input"), std::ios::trunc); },
-     [](Readings& r) { r.volts[5].reset(); }, nullptr},
+     [](Readings& r) { r[ReadingId::V5M] = {}; }, nullptr},
     // The driver is unloaded and loaded again under another number. In between, the rules fall
     // back to the board chip's processor input.
     {"ChipRemovedAndBackAsAnotherNumber", [](FakeHwmonTree& t) { t.RemoveChip(1); },
-     [](Readings& r) { r.cpuStatus = CpuStatus::Missing; },
+     [](Readings& r) { r[ReadingId::CpuTemp] = {}; },
      [](FakeHwmonTree& t) {
        t.AddChip(9, "coretemp", "platform/coretemp.1");
        t.Input(9, "temp1", 52000, "Package id 0");
      },
      [](Readings& r) {
-       r.cpuStatus = CpuStatus::Ok;
-       r.cpuRawC = 45;  // it87 temp2
+       r.Set(ReadingId::CpuTemp, 45);  // it87 temp2
      }},
 };
 
@@ -358,8 +361,8 @@ TEST(HwmonSourceTest, ChipLoadedLateIsFoundOnceTheRescanIntervalHasPassed) {
   HwmonSource prompt(OptionsFor(tree));
   tree.AddChip(4, "it87", "platform/it87.656");
   tree.Input(4, "fan1", 2000);
-  EXPECT_EQ(late.Read().fanRpm[0], na);  // not looked for again within the hour
-  EXPECT_EQ(prompt.Read().fanRpm[0], 2000L);
+  EXPECT_EQ(WholeValue(late.Read(), ReadingId::FanChassis), na);  // not looked for again within the hour
+  EXPECT_EQ(WholeValue(prompt.Read(), ReadingId::FanChassis), 2000L);
   EXPECT_EQ(prompt.Describe(), "hwmon: it87 + k10temp");
 }
 

@@ -187,7 +187,7 @@ TEST(FanSpeed, CountsWithoutASpeed) {
 
 struct VoltageCase {
   const char* name;
-  double (*read)();
+  ReadingId supply;
   std::uint8_t reg;
   std::uint8_t raw;
   double volts;
@@ -200,27 +200,27 @@ class VoltageTest : public RecordedBoardTest, public ::testing::WithParamInterfa
 TEST_P(VoltageTest, IsTheRegisterTimesItsScaleExactly) {
   const VoltageCase& c = GetParam();
   board().SetLM78Register(c.reg, c.raw);
-  EXPECT_EQ(c.read(), c.volts);  // the same double as the decimal literal, not just close
+  EXPECT_EQ(ReadVoltage(c.supply), c.volts);  // the same double as the decimal literal, not just close
   EXPECT_EQ(recorder().Accesses(), (std::vector<PortAccess>{PortAccess::Write(0x295, c.reg),
                                                             PortAccess::Read(0x296, c.raw)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, VoltageTest,
-    ::testing::Values(VoltageCase{"V3_3", ReadV3_3, 0x22, 206, 3.296},
-                      VoltageCase{"V5", ReadV5, 0x23, 189, 5.0085},
-                      VoltageCase{"V12", ReadV12, 0x24, 197, 12.017},
-                      VoltageCase{"V12M", ReadV12M, 0x25, 213, -12.0132},
-                      VoltageCase{"V5M", ReadV5M, 0x26, 207, -5.0094},
-                      VoltageCase{"VCore", ReadVCore, 0x20, 103, 1.648},
+    ::testing::Values(VoltageCase{"V3_3", ReadingId::V3_3, 0x22, 206, 3.296},
+                      VoltageCase{"V5", ReadingId::V5, 0x23, 189, 5.0085},
+                      VoltageCase{"V12", ReadingId::V12, 0x24, 197, 12.017},
+                      VoltageCase{"V12M", ReadingId::V12M, 0x25, 213, -12.0132},
+                      VoltageCase{"V5M", ReadingId::V5M, 0x26, 207, -5.0094},
+                      VoltageCase{"VCore", ReadingId::VCore, 0x20, 103, 1.648},
                       // Just below 3.05 as stored, so it shows as 3.0 with one decimal.
-                      VoltageCase{"V12Low", ReadV12, 0x24, 50, 3.05},
-                      VoltageCase{"VCoreZero", ReadVCore, 0x20, 0, 0.0},
-                      VoltageCase{"V3_3Zero", ReadV3_3, 0x22, 0, 0.0},
-                      VoltageCase{"V5Zero", ReadV5, 0x23, 0, 0.0},
-                      VoltageCase{"V12Zero", ReadV12, 0x24, 0, 0.0},
-                      VoltageCase{"V12MZero", ReadV12M, 0x25, 0, 0.0},
-                      VoltageCase{"V5MZero", ReadV5M, 0x26, 0, 0.0}),
+                      VoltageCase{"V12Low", ReadingId::V12, 0x24, 50, 3.05},
+                      VoltageCase{"VCoreZero", ReadingId::VCore, 0x20, 0, 0.0},
+                      VoltageCase{"V3_3Zero", ReadingId::V3_3, 0x22, 0, 0.0},
+                      VoltageCase{"V5Zero", ReadingId::V5, 0x23, 0, 0.0},
+                      VoltageCase{"V12Zero", ReadingId::V12, 0x24, 0, 0.0},
+                      VoltageCase{"V12MZero", ReadingId::V12M, 0x25, 0, 0.0},
+                      VoltageCase{"V5MZero", ReadingId::V5M, 0x26, 0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VoltsFromRaw, EveryReadingIsTheDecimalProductRoundedOnce) {

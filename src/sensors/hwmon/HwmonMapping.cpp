@@ -29,8 +29,6 @@ constexpr std::string_view kCpuPackageLabels[] = {"Package id 0", "Tdie", "Tctl"
 constexpr std::string_view kCpuLabelStarts[] = {"CPU"};
 constexpr std::string_view kBoardLabelStarts[] = {"SYS", "MB", "M/B", "Motherboard", "Mainboard"};
 
-// The inputs of the automatic voltage readings, in reading order (in1 is not shown).
-constexpr std::array<int, 6> kVoltageInputs = {0, 2, 3, 4, 5, 6};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -88,11 +86,11 @@ class Chooser {
     }
   }
 
-  bool Has(Reading r) const { return out_[Index(r)].sensor.has_value(); }
+  bool Has(ReadingId r) const { return out_[Index(r)].sensor.has_value(); }
   void MarkTaken(const SensorRef& ref) { taken_.push_back(ref); }
 
   // Assigns the sensor if the reading is still open and the sensor still free.
-  bool Take(Reading r, std::size_t chip, const HwmonSensor* sensor) {
+  bool Take(ReadingId r, std::size_t chip, const HwmonSensor* sensor) {
     if (Has(r) || sensor == nullptr) return false;
     const auto sensorIndex = static_cast<std::size_t>(sensor - chips_[chip].sensors.data());
     for (const SensorRef& t : taken_)
@@ -105,7 +103,7 @@ class Chooser {
   }
 
   // The board chip's first temperature whose label starts with one of starts.
-  void TakeBoardLabelled(Reading r, std::span<const std::string_view> starts) {
+  void TakeBoardLabelled(ReadingId r, std::span<const std::string_view> starts) {
     if (!board_) return;
     for (const HwmonSensor& s : chips_[*board_].sensors) {
       if (s.kind != SensorKind::Temp) continue;
@@ -114,7 +112,7 @@ class Chooser {
     }
   }
 
-  void TakeBoardInput(Reading r, std::string_view name) {
+  void TakeBoardInput(ReadingId r, std::string_view name) {
     if (board_) Take(r, *board_, chips_[*board_].Find(name));
   }
 
@@ -123,19 +121,19 @@ class Chooser {
       for (std::size_t c = 0; c < chips_.size(); ++c) {
         if (!IsCpuChip(chips_[c].name)) continue;
         for (const HwmonSensor& s : chips_[c].sensors)
-          if (s.kind == SensorKind::Temp && EqualNoCase(s.label, label) && Take(Reading::CPUTemp, c, &s)) return;
+          if (s.kind == SensorKind::Temp && EqualNoCase(s.label, label) && Take(ReadingId::CpuTemp, c, &s)) return;
       }
     }
     for (std::size_t c = 0; c < chips_.size(); ++c)
-      if (IsCpuChip(chips_[c].name) && Take(Reading::CPUTemp, c, chips_[c].Find("temp1"))) return;
+      if (IsCpuChip(chips_[c].name) && Take(ReadingId::CpuTemp, c, chips_[c].Find("temp1"))) return;
   }
 
   void TakeLm75() {
     for (std::size_t c = 0; c < chips_.size(); ++c)
-      if (EqualNoCase(chips_[c].name, kLm75Chip) && Take(Reading::CPUTemp, c, chips_[c].Find("temp1"))) return;
+      if (EqualNoCase(chips_[c].name, kLm75Chip) && Take(ReadingId::CpuTemp, c, chips_[c].Find("temp1"))) return;
   }
 
-  static std::size_t Index(Reading r) { return static_cast<std::size_t>(r); }
+  static std::size_t Index(ReadingId r) { return static_cast<std::size_t>(r); }
 
  private:
   const std::vector<HwmonChip>& chips_;
@@ -230,8 +228,8 @@ bool IsCpuChip(std::string_view chipName) {
 
 VoltageScale AutomaticScale(const HwmonChip& chip, const HwmonSensor& sensor) {
   if (sensor.kind == SensorKind::Voltage && IsLm78Family(chip.name)) {
-    for (const Lm78InputWiring& wiring : kLm78InputWiring)
-      if (wiring.input == sensor.index) return VoltageScale{wiring.supplyMicrovoltsPerCount, 1.0};
+    for (const ReadingId supply : kVoltageReadings)
+      if (InfoOf(supply).lm78Input == sensor.index) return VoltageScale{InfoOf(supply).lm78MicrovoltsPerCount, 1.0};
   }
   return VoltageScale{};
 }
@@ -273,21 +271,19 @@ ResolvedMapping ChooseSensors(const std::vector<HwmonChip>& chips, const SensorM
       out[i].problem = mapping[i].error;
     }
   }
-  auto automatic = [&](Reading r) { return mapping[Chooser::Index(r)].mode == SensorChoice::Mode::Automatic; };
+  auto automatic = [&](ReadingId r) { return mapping[Chooser::Index(r)].mode == SensorChoice::Mode::Automatic; };
   // Labels and the processor's own sensor first, then the positions a label-less chip uses.
-  if (automatic(Reading::CPUTemp)) chooser.TakeCpuPackage();
-  if (automatic(Reading::MBTemp)) chooser.TakeBoardLabelled(Reading::MBTemp, kBoardLabelStarts);
-  if (automatic(Reading::CPUTemp)) chooser.TakeBoardLabelled(Reading::CPUTemp, kCpuLabelStarts);
-  if (automatic(Reading::MBTemp)) chooser.TakeBoardInput(Reading::MBTemp, "temp1");
-  if (automatic(Reading::CPUTemp)) chooser.TakeBoardInput(Reading::CPUTemp, "temp2");
-  if (automatic(Reading::CPUTemp)) chooser.TakeLm75();
-  constexpr std::array<Reading, 3> kFans = {Reading::Fan1, Reading::Fan2, Reading::Fan3};
-  for (std::size_t f = 0; f < kFans.size(); ++f)
-    if (automatic(kFans[f])) chooser.TakeBoardInput(kFans[f], "fan" + std::to_string(f + 1));
-  constexpr std::array<Reading, 6> kVolts = {Reading::VCore, Reading::V3_3, Reading::V5,
-                                             Reading::V12,   Reading::V12M, Reading::V5M};
-  for (std::size_t v = 0; v < kVolts.size(); ++v)
-    if (automatic(kVolts[v])) chooser.TakeBoardInput(kVolts[v], "in" + std::to_string(kVoltageInputs[v]));
+  if (automatic(ReadingId::CpuTemp)) chooser.TakeCpuPackage();
+  if (automatic(ReadingId::MbTemp)) chooser.TakeBoardLabelled(ReadingId::MbTemp, kBoardLabelStarts);
+  if (automatic(ReadingId::CpuTemp)) chooser.TakeBoardLabelled(ReadingId::CpuTemp, kCpuLabelStarts);
+  if (automatic(ReadingId::MbTemp)) chooser.TakeBoardInput(ReadingId::MbTemp, "temp1");
+  if (automatic(ReadingId::CpuTemp)) chooser.TakeBoardInput(ReadingId::CpuTemp, "temp2");
+  if (automatic(ReadingId::CpuTemp)) chooser.TakeLm75();
+  for (std::size_t f = 0; f < kFanReadings.size(); ++f)
+    if (automatic(kFanReadings[f])) chooser.TakeBoardInput(kFanReadings[f], "fan" + std::to_string(f + 1));
+  // The inputs the LM78 wiring gives the supplies (in1 is not shown).
+  for (const ReadingId supply : kVoltageReadings)
+    if (automatic(supply)) chooser.TakeBoardInput(supply, "in" + std::to_string(InfoOf(supply).lm78Input));
   return out;
 }
 

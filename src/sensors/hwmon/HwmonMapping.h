@@ -10,36 +10,25 @@
 #include <vector>
 
 #include "HwmonScan.h"
+#include "ReadingTable.h"
 
 namespace hwmon {
 
 // --- The readings a sensor can feed -------------------------------------------------------------
-enum class Reading : std::size_t { CPUTemp, MBTemp, Fan1, Fan2, Fan3, VCore, V3_3, V5, V12, V12M, V5M };
-inline constexpr std::size_t kReadingCount = 11;
+// The readings and their settings keys are those of the table of readings (ReadingTable.h).
 
-struct ReadingInfo {
-  Reading reading;
-  const char* key;    // the settings key that names its sensor
-  const char* title;  // what the window shows it as
-  SensorKind kind;    // the kind of sensor it takes
-};
-
-// In the order --list-sensors reports them. Fans 1, 2, 3 are the chassis, CPU and power fan.
-inline constexpr std::array<ReadingInfo, kReadingCount> kReadings = {{
-    {Reading::CPUTemp, "Sensor.CPUTemp", "CPU temperature", SensorKind::Temp},
-    {Reading::MBTemp, "Sensor.MBTemp", "mainboard temperature", SensorKind::Temp},
-    {Reading::Fan1, "Sensor.Fan1", "chassis fan", SensorKind::Fan},
-    {Reading::Fan2, "Sensor.Fan2", "CPU fan", SensorKind::Fan},
-    {Reading::Fan3, "Sensor.Fan3", "power fan", SensorKind::Fan},
-    {Reading::VCore, "Sensor.VCore", "vCore", SensorKind::Voltage},
-    {Reading::V3_3, "Sensor.V3_3", "+3.3 V", SensorKind::Voltage},
-    {Reading::V5, "Sensor.V5", "+5 V", SensorKind::Voltage},
-    {Reading::V12, "Sensor.V12", "+12 V", SensorKind::Voltage},
-    {Reading::V12M, "Sensor.V12M", "-12 V", SensorKind::Voltage},
-    {Reading::V5M, "Sensor.V5M", "-5 V", SensorKind::Voltage},
-}};
-
-constexpr const ReadingInfo& InfoOf(Reading reading) { return kReadings[static_cast<std::size_t>(reading)]; }
+// The kind of sensor a reading takes.
+constexpr SensorKind SensorKindOf(ReadingKind kind) {
+  switch (kind) {
+    case ReadingKind::Temperature:
+      return SensorKind::Temp;
+    case ReadingKind::Fan:
+      return SensorKind::Fan;
+    case ReadingKind::Voltage:
+      break;
+  }
+  return SensorKind::Voltage;
+}
 
 // --- What the user chose for one reading -------------------------------------------------------
 // A settings value, one of:
@@ -63,36 +52,19 @@ struct SensorChoice {
 
 SensorChoice ParseSensorChoice(std::string_view text, SensorKind kind);
 
-// One choice per reading, in kReadings order; all automatic by default.
+// One choice per reading, in the table's order; all automatic by default.
 using SensorMapping = std::array<SensorChoice, kReadingCount>;
 
 // --- Voltage scaling -------------------------------------------------------------------------------
 // LM78-family chips (and the Winbond part that copies its input wiring) have the kernel report
 // every analog input as the pin voltage, 16 mV per register count. The board divides each supply
 // down to that pin; the port path turns a register count into supply volts with the divider's
-// factor in volts per count. So the hwmon path scales the pin voltage by (factor / 16 mV) to show
-// the very same volts:
-//   in0 vCore  0.016 V/count  -> x1
-//   in2 +3.3 V 0.016 V/count  -> x1
-//   in3 +5 V   0.0265 V/count -> x1.65625
-//   in4 +12 V  0.061 V/count  -> x3.8125
-//   in5 -12 V  -0.0564 V/count -> x-3.525
-//   in6 -5 V   -0.0242 V/count -> x-1.5125
-// The factors are kept as microvolts per count, so that volts = millivolts x uV / (16 mV x 1000)
-// is one correctly rounded division of exact integers, bit for bit the port path's product.
+// factor in microvolts per count (the table of readings states input and factor once). So the
+// hwmon path scales the pin voltage by (factor / 16 mV) to show the very same volts: vCore and
+// +3.3 V x1, +5 V x1.65625, +12 V x3.8125, -12 V x-3.525, -5 V x-1.5125.
+// Volts = millivolts x uV / (16 mV x 1000) is one correctly rounded division of exact integers,
+// bit for bit the port path's product.
 inline constexpr std::int32_t kLm78PinMicrovoltsPerCount = 16000;
-struct Lm78InputWiring {
-  int input;                          // the N of inN
-  std::int32_t supplyMicrovoltsPerCount;  // the port path's factor for that input
-};
-inline constexpr std::array<Lm78InputWiring, 6> kLm78InputWiring = {{
-    {0, 16000},   // vCore
-    {2, 16000},   // +3.3 V
-    {3, 26500},   // +5 V
-    {4, 61000},   // +12 V
-    {5, -56400},  // -12 V
-    {6, -24200},  // -5 V
-}};
 // Chips wired like the LM78. The W83782D is not among them: its negative inputs are divided
 // against a positive reference, which no plain factor can undo.
 inline constexpr std::string_view kLm78FamilyChips[] = {"lm78", "lm79", "w83781d"};

@@ -8,9 +8,6 @@
 using hwmon::ChooseSensors;
 using hwmon::HwmonChip;
 using hwmon::HwmonSensor;
-using hwmon::kReadingCount;
-using hwmon::kReadings;
-using hwmon::Reading;
 using hwmon::ReadStatus;
 using hwmon::ResolvedMapping;
 using hwmon::SensorChoice;
@@ -20,15 +17,16 @@ namespace {
 
 // The readings in the order the description names their chips: the board chip's readings
 // come first, the processor's sensor last.
-constexpr std::array<Reading, kReadingCount> kDescriptionOrder = {
-    Reading::MBTemp, Reading::Fan1, Reading::Fan2, Reading::Fan3, Reading::VCore, Reading::V3_3,
-    Reading::V5,     Reading::V12,  Reading::V12M, Reading::V5M,  Reading::CPUTemp,
+constexpr std::array<ReadingId, kReadingCount> kDescriptionOrder = {
+    ReadingId::MbTemp, ReadingId::FanChassis, ReadingId::FanCpu, ReadingId::FanPower,
+    ReadingId::VCore,  ReadingId::V3_3,       ReadingId::V5,     ReadingId::V12,
+    ReadingId::V12M,   ReadingId::V5M,        ReadingId::CpuTemp,
 };
 
 std::string DescribeChips(const std::vector<HwmonChip>& chips, const ResolvedMapping& resolved) {
   std::vector<std::string_view> names;
-  for (Reading r : kDescriptionOrder) {
-    const auto& sensor = resolved[static_cast<std::size_t>(r)].sensor;
+  for (ReadingId r : kDescriptionOrder) {
+    const auto& sensor = resolved[IndexOf(r)].sensor;
     if (!sensor) continue;
     const std::string_view name = chips[sensor->chip].name;
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -86,7 +84,6 @@ Readings HwmonSource::Read() {
   }
   Readings readings;
   readings.chipPresent = true;
-  readings.cpuStatus = Readings::CpuStatus::Missing;
   bool gone = false;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     const Feed& feed = feeds_[i];
@@ -98,21 +95,16 @@ Readings HwmonSource::Read() {
       if (std::find(lostChips_.begin(), lostChips_.end(), feed.chip) == lostChips_.end()) lostChips_.push_back(feed.chip);
     }
     if (status != ReadStatus::Ok) continue;
-    switch (kReadings[i].reading) {
-      case Reading::CPUTemp:
-        readings.cpuStatus = Readings::CpuStatus::Ok;
-        readings.cpuRawC = hwmon::CelsiusFromMillidegrees(value);
+    const ReadingId id = kReadingTable[i].id;
+    switch (kReadingTable[i].kind) {
+      case ReadingKind::Temperature:
+        readings.Set(id, hwmon::CelsiusFromMillidegrees(value));
         break;
-      case Reading::MBTemp:
-        readings.mainboardC = hwmon::CelsiusFromMillidegrees(value);
+      case ReadingKind::Fan:
+        if (const auto rpm = hwmon::RpmFromKernel(value)) readings.Set(id, static_cast<double>(*rpm));
         break;
-      case Reading::Fan1:
-      case Reading::Fan2:
-      case Reading::Fan3:
-        readings.fanRpm[i - static_cast<std::size_t>(Reading::Fan1)] = hwmon::RpmFromKernel(value);
-        break;
-      default:
-        readings.volts[i - static_cast<std::size_t>(Reading::VCore)] = hwmon::VoltsFromMillivolts(value, feed.scale);
+      case ReadingKind::Voltage:
+        readings.Set(id, hwmon::VoltsFromMillivolts(value, feed.scale));
         break;
     }
   }
@@ -165,7 +157,7 @@ std::string FeedText(const HwmonChip& chip, std::size_t chipIndex, std::size_t s
     const auto& ref = resolved[i].sensor;
     if (!ref || ref->chip != chipIndex || ref->sensor != sensorIndex) continue;
     if (!text.empty()) text += ", ";
-    text += std::string(kReadings[i].key) + " (" + kReadings[i].title + ")";
+    text += std::string(kReadingTable[i].sensorKey) + " (" + kReadingTable[i].caption + ")";
     const HwmonSensor& sensor = chip.sensors[sensorIndex];
     long long value = 0;
     if (sensor.kind == SensorKind::Voltage && !IsIdentity(ref->scale) &&
@@ -249,7 +241,7 @@ std::string ListSensorsText(const std::string& root, const hwmon::SensorMapping&
     } else {
       shown = "no sensor found (n/a)";
     }
-    rows.push_back(Row{{kReadings[i].key, shown, "", ""}});
+    rows.push_back(Row{{kReadingTable[i].sensorKey, shown, "", ""}});
   }
   AppendTable(out, rows, 2, "  ");
   return out;

@@ -19,7 +19,7 @@
 //
 // A reading without a sensor, or whose file fails to read this pass, is empty ("n/a"); the
 // others go on. chipPresent is always true: missing sensors are shown as such, never as a
-// chip that does not answer. The CPU temperature comes as cpuStatus Ok with cpuRawC, or Missing.
+// chip that does not answer.
 class HwmonSource final : public ReadingSource {
  public:
   struct Options {
@@ -51,7 +51,7 @@ class HwmonSource final : public ReadingSource {
   void Rescan(std::chrono::steady_clock::time_point now);
 
   Options options_;
-  std::array<Feed, hwmon::kReadingCount> feeds_;
+  std::array<Feed, kReadingCount> feeds_;
   bool anyFeed_ = false;
   std::vector<std::string> lostChips_;  // chips whose files went away, by name
   std::chrono::steady_clock::time_point nextRescan_;

@@ -44,11 +44,6 @@ bool DetectLM78() {
 std::uint8_t Fan1Divisor() { return Fan1DivisorFromRaw(ReadLM78Register(kLM78RegFanDivisors)); }
 std::uint8_t Fan2Divisor() { return Fan2DivisorFromRaw(ReadLM78Register(kLM78RegFanDivisors)); }
 
-double ReadVCore() { return ReadInputVolts(kVCoreInput); }
-double ReadV3_3() { return ReadInputVolts(kV3_3Input); }
-double ReadV5() { return ReadInputVolts(kV5Input); }
-double ReadV12() { return ReadInputVolts(kV12Input); }
-double ReadV12M() { return ReadInputVolts(kV12MInput); }
-double ReadV5M() { return ReadInputVolts(kV5MInput); }
+double ReadVoltage(ReadingId supply) { return ReadInputVolts(LM78InputOf(supply)); }
 
 }  // namespace sensors

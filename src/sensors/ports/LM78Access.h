@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ReadingTable.h"
+
 namespace sensors {
 
 // --- Ports --------------------------------------------------------------------------------------
@@ -66,18 +68,24 @@ constexpr bool FanCountHasSpeed(std::uint16_t count) {
 std::optional<std::uint32_t> FanSpeed(std::uint16_t count, std::uint16_t divisor);
 
 // --- Voltages -----------------------------------------------------------------------------------
-// An analog input and its scale in microvolts per count (negative for the negative supplies,
-// which the board divides down against a reference).
+// The supply voltages come from the analog inputs IN0, IN2..IN6 (register 0x20 + n); which input
+// carries which supply, and the board's divider in microvolts per count, are in the table of
+// readings (ReadingTable.h): 16 mV/bit for vCore and +3.3 V, 26.5 mV/bit for +5 V, 61 mV/bit
+// for +12 V, -56.4 and -24.2 mV/bit for -12 V and -5 V.
 struct LM78VoltageInput {
   std::uint8_t reg;
   std::int32_t microvoltsPerCount;
 };
-inline constexpr LM78VoltageInput kVCoreInput{kLM78RegVCore, 16000};  // 16 mV/bit
-inline constexpr LM78VoltageInput kV3_3Input{kLM78RegV3_3, 16000};    // 16 mV/bit
-inline constexpr LM78VoltageInput kV5Input{kLM78RegV5, 26500};        // 26.5 mV/bit
-inline constexpr LM78VoltageInput kV12Input{kLM78RegV12, 61000};      // 61 mV/bit
-inline constexpr LM78VoltageInput kV12MInput{kLM78RegV12M, -56400};   // -56.4 mV/bit
-inline constexpr LM78VoltageInput kV5MInput{kLM78RegV5M, -24200};     // -24.2 mV/bit
+constexpr LM78VoltageInput LM78InputOf(ReadingId supply) {
+  return {static_cast<std::uint8_t>(kLM78RegVCore + InfoOf(supply).lm78Input), InfoOf(supply).lm78MicrovoltsPerCount};
+}
+inline constexpr LM78VoltageInput kVCoreInput = LM78InputOf(ReadingId::VCore);
+inline constexpr LM78VoltageInput kV3_3Input = LM78InputOf(ReadingId::V3_3);
+inline constexpr LM78VoltageInput kV5Input = LM78InputOf(ReadingId::V5);
+inline constexpr LM78VoltageInput kV12Input = LM78InputOf(ReadingId::V12);
+inline constexpr LM78VoltageInput kV12MInput = LM78InputOf(ReadingId::V12M);
+inline constexpr LM78VoltageInput kV5MInput = LM78InputOf(ReadingId::V5M);
+static_assert(kV5MInput.reg == kLM78RegV5M && kVCoreInput.reg == kLM78RegVCore);
 
 // Volts for a raw register value: the exact product of count and scale, rounded once to double
 // (both integers are exact and the division rounds correctly), so 206 x 16 mV is 3.296 exactly
@@ -98,12 +106,7 @@ bool DetectLM78();
 std::uint8_t Fan1Divisor();
 std::uint8_t Fan2Divisor();
 
-// Supply voltages in volts, one register read each.
-double ReadVCore();
-double ReadV3_3();
-double ReadV5();
-double ReadV12();
-double ReadV12M();
-double ReadV5M();
+// A supply voltage in volts (a voltage reading of the table), one register read.
+double ReadVoltage(ReadingId supply);
 
 }  // namespace sensors

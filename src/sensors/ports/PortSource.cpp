@@ -14,12 +14,12 @@ using namespace sensors;
 int CelsiusFromRaw(std::uint8_t raw) { return static_cast<std::int8_t>(raw); }
 
 // A fan's speed from its count register; the divisor is read only for a count with a speed.
-std::optional<long> ReadFan(std::uint8_t countRegister, std::uint16_t (*divisor)()) {
+std::optional<double> ReadFan(std::uint8_t countRegister, std::uint16_t (*divisor)()) {
   const std::uint8_t count = ReadLM78Register(countRegister);
   if (!FanCountHasSpeed(count)) return std::nullopt;
   const auto rpm = FanSpeed(count, divisor());
   if (!rpm) return std::nullopt;
-  return static_cast<long>(*rpm);
+  return static_cast<double>(*rpm);
 }
 
 std::uint16_t Fan1() { return Fan1Divisor(); }
@@ -33,20 +33,18 @@ Readings PortSource::Read() {
   if (!DetectLM78()) return readings;
   readings.chipPresent = true;
 
-  readings.fanRpm[0] = ReadFan(kLM78RegFan1Count, Fan1);
-  readings.fanRpm[1] = ReadFan(kLM78RegFan2Count, Fan2);
-  readings.fanRpm[2] = ReadFan(kLM78RegFan3Count, Fan3);
+  readings.Set(ReadingId::FanChassis, ReadFan(kLM78RegFan1Count, Fan1));
+  readings.Set(ReadingId::FanCpu, ReadFan(kLM78RegFan2Count, Fan2));
+  readings.Set(ReadingId::FanPower, ReadFan(kLM78RegFan3Count, Fan3));
 
-  readings.mainboardC = CelsiusFromRaw(ReadLM78Register(kLM78RegTemperature));
+  readings.Set(ReadingId::MbTemp, CelsiusFromRaw(ReadLM78Register(kLM78RegTemperature)));
 
   const SmbusTemperatureReading cpu = SmbusReadTemperature();
-  if (cpu.ok()) {
-    readings.cpuStatus = Readings::CpuStatus::Ok;
-    readings.cpuRawC = CelsiusFromRaw(cpu.temperature);
-  } else {
-    readings.cpuStatus = Readings::CpuStatus::Timeout;
-  }
+  if (cpu.ok())
+    readings.Set(ReadingId::CpuTemp, CelsiusFromRaw(cpu.temperature));
+  else
+    readings[ReadingId::CpuTemp].state = ReadingState::Timeout;
 
-  readings.volts = {ReadVCore(), ReadV3_3(), ReadV5(), ReadV12(), ReadV12M(), ReadV5M()};
+  for (const ReadingId id : kVoltageReadings) readings.Set(id, ReadVoltage(id));
   return readings;
 }

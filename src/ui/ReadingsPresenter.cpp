@@ -1,0 +1,88 @@
+// ReadingsPresenter: shows a pass of readings in the main and mini window, writing only what changed.
+#include "ReadingsPresenter.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "CycleText.h"
+#include "MonitorState.h"
+
+namespace {
+
+QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+// The component a table entry names in form, as the kind of component the reading feeds.
+void Find(TForm* form, const char* name, ReadingKind kind, QPointer<TLabel>& label, QPointer<TProgressBar>& bar) {
+  if (form == nullptr || name == nullptr) return;
+  if (kind == ReadingKind::Temperature)
+    bar = form->findChild<TProgressBar*>(QLatin1String(name));
+  else
+    label = form->findChild<TLabel*>(QLatin1String(name));
+}
+
+int PinnedToInt(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+ReadingsPresenter::ReadingsPresenter(TForm* mainForm, TForm* miniForm, TStatusBar* status, QString creditLine)
+    : mainForm_(mainForm), status_(status), creditLine_(std::move(creditLine)), statusWritten_(creditLine_) {
+  for (const ReadingInfo& info : kReadingTable) {
+    Target& main = main_[IndexOf(info.id)];
+    Find(mainForm, info.component, info.kind, main.label, main.bar);
+    Target& mini = mini_[IndexOf(info.id)];
+    Find(miniForm, info.miniComponent, info.kind, mini.label, mini.bar);
+  }
+}
+
+void ReadingsPresenter::Show(const ReadingsPass& pass) {
+  // The test and the hide together: serialised with the mini window's return by construction.
+  // ActiveMonitorForm designates the main window; once that has gone nothing is hidden.
+  if (pass.miniMode && MiniMode.load() && !mainForm_.isNull() && ActiveMonitorForm.load() == mainForm_.data())
+    mainForm_->Hide();
+
+  const Readings& readings = pass.readings;
+  const QString status = readings.chipPresent ? creditLine_ : Latin1(cycletext::kNotDetected);
+  if (status_ && status != statusWritten_) {
+    statusWritten_ = status;
+    status_->setSimpleText(status);
+  }
+  if (!readings.chipPresent) return;
+
+  for (const ReadingInfo& info : kReadingTable) {
+    const ReadingValue& reading = readings[info.id];
+    ShowValue(main_[IndexOf(info.id)], reading, info.kind, pass.celsius);
+    if (pass.miniMode) ShowValue(mini_[IndexOf(info.id)], reading, info.kind, pass.celsius);
+  }
+}
+
+void ReadingsPresenter::ShowValue(Target& target, const ReadingValue& reading, ReadingKind kind, bool celsius) {
+  if (target.label.isNull() && target.bar.isNull()) return;
+  QString text;
+  std::optional<int> position;
+  if (reading.state == ReadingState::Timeout) {
+    text = Latin1(cycletext::kTimeout);  // for this cycle; the bar stays where it was
+  } else if (!reading.ok()) {
+    text = Latin1(cycletext::kNotAvailable);
+  } else if (kind == ReadingKind::Temperature) {
+    // The bar is always in degrees Celsius.
+    position = PinnedToInt(*reading.Whole());
+    text = cycletext::TemperatureText(*position, celsius);
+  } else if (kind == ReadingKind::Fan) {
+    text = cycletext::IntegerText(*reading.Whole());
+  } else {
+    text = cycletext::VoltageText(reading.value);
+  }
+
+  if (target.text != text) {
+    target.text = text;
+    if (target.label) target.label->setCaption(text);
+    if (target.bar) target.bar->setCaption(text);
+  }
+  if (position && target.position != position) {
+    target.position = position;
+    if (target.bar) target.bar->setPosition(*position);
+  }
+}

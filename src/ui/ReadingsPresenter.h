@@ -1,0 +1,47 @@
+// ReadingsPresenter: shows a pass of readings in the main and mini window, writing only what changed.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "Components.h"
+#include "ReadingsPass.h"
+#include "TForm.h"
+
+// Runs on the GUI thread. Finds each reading's components by the names in the table of readings
+// and keeps guarded pointers to them, so a pass that arrives after a window has gone writes
+// nothing into it.
+//
+// For each pass: in mini mode (if MiniMode still holds) the main window is hidden; each fan and
+// voltage label shows its value or "n/a"; each temperature bar shows "<t>°C"/"<f>°F", "n/a" or
+// "T/O", and its position follows the value in degrees Celsius (without one it stays where it
+// is); the mini window's bars are written only in mini mode; the status line says
+// "LM78-75 Not Detected" while the chip does not answer, and the credit line again once it does.
+class ReadingsPresenter {
+ public:
+  // mainForm holds the components the table names; miniForm (may be null) the mini bars;
+  // creditLine is what the status line shows while the sensors answer (already shown).
+  ReadingsPresenter(TForm* mainForm, TForm* miniForm, TStatusBar* status, QString creditLine);
+
+  void Show(const ReadingsPass& pass);
+
+ private:
+  // A label or a bar and what this presenter last wrote into it (nothing yet: empty).
+  struct Target {
+    QPointer<TLabel> label;
+    QPointer<TProgressBar> bar;
+    std::optional<QString> text;
+    std::optional<int> position;
+  };
+
+  void ShowValue(Target& target, const ReadingValue& reading, ReadingKind kind, bool celsius);
+
+  QPointer<TForm> mainForm_;
+  QPointer<TStatusBar> status_;
+  QString creditLine_;
+  QString statusWritten_;
+  std::array<Target, kReadingCount> main_{};
+  std::array<Target, kReadingCount> mini_{};
+};
