@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,24 @@ TEST(TThreadTest, SynchronizeRunsOnTheGuiThreadAndWaits) {
   caller.WaitFor();  // delivers events meanwhile
   EXPECT_EQ(caller.result.load(), 1);
   EXPECT_EQ(ranOn, qApp->thread());
+}
+
+TEST(TThreadTest, SynchronizeEndsTheWaitWhenTheWorkFails) {
+  Caller caller([] { throw std::runtime_error("no sound device"); });
+  // The error goes on to whoever delivers the work on the GUI thread (in the program: the
+  // application's error report); the thread stops waiting and learns that the work failed.
+  bool reported = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!caller.Finished() && Clock::now() < deadline) {
+    try {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } catch (const std::runtime_error& e) {
+      reported = std::string(e.what()) == "no sound device";
+    }
+  }
+  EXPECT_TRUE(caller.Finished()) << "the thread still waits for work that failed";
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(caller.result.load(), 0);
 }
 
 TEST(TThreadTest, SynchronizeGivesUpWhenTerminated) {
