@@ -138,6 +138,19 @@ def cpu_seconds(pid):
     return ticks / os.sysconf("SC_CLK_TCK"), precise / 1e9
 
 
+def wakeups(pid):
+    """Context switches of all the process's threads so far: each is a wake-up from a wait."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                text = f.read()
+            total += sum(int(n) for n in re.findall(r"(?:nonvoluntary|voluntary)_ctxt_switches:\s+(\d+)", text))
+        except OSError:
+            pass
+    return total
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as f:
         return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
@@ -193,13 +206,16 @@ def measure_idle(args, display):
         raise SystemExit("the main window never appeared")
     time.sleep(args.settle)
     ticks0, precise0 = cpu_seconds(p.proc.pid)
+    woken0 = wakeups(p.proc.pid)
     time.sleep(args.seconds)
     ticks1, precise1 = cpu_seconds(p.proc.pid)
+    woken1 = wakeups(p.proc.pid)
     rss = rss_kb(p.proc.pid)
     p.stop()
     scale = 60.0 / args.seconds
     print(f"idle at 1 s interval: {(precise1 - precise0) * scale:.3f} s CPU per minute "
           f"(clock ticks: {(ticks1 - ticks0) * scale:.2f} s) [target <= 0.06 s]")
+    print(f"wake-ups at 1 s interval: {(woken1 - woken0) / args.seconds:.1f} a second (all threads)")
     print(f"resident memory after {args.settle + args.seconds:.0f} s: {rss / 1024:.1f} MB [target <= 35 MB]")
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program figures of the monitor: first window, idle CPU and memory, back-to-back cycles.
 # Runs the real program (--simulate, the moving built-in board) on a private Xvfb display.
-#   bench/measure_program.sh [PROGRAM] [startup|idle|flood|all]
+#   bench/measure_program.sh [PROGRAM] [startup|idle|flood|all] [options of measure_program.py]
 # PROGRAM defaults to build/release/bin/varno; use an optimised build with debug information
 # (the release preset: RelWithDebInfo), since the cycle count is read with gdb.
 set -euo pipefail
@@ -19,4 +19,4 @@ read -r number <&3
 cleanup() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$runtime"; }
 trap cleanup EXIT
 
-python3 "$here/measure_program.py" "$what" --program "$program" --display ":$number"
+python3 "$here/measure_program.py" "$what" --program "$program" --display ":$number" "${@:3}"

@@ -1,5 +1,4 @@
-// A pass of readings as the windows show it, and its one hand-off from the monitoring thread to
-// the GUI thread.
+// A pass of readings as the windows show it, and its one hand-off from the monitoring thread to the GUI.
 #include "ReadingsPass.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,4 @@
-// The table of readings: each reading the monitor shows, with its one identity (key, kind, unit,
-// caption, the components it feeds) and, for the supply voltages, the LM78 input that carries it.
+// The table of readings: each reading's one identity (key, kind, unit, caption, components, LM78 input).
 #pragma once
 
 #include <array>
