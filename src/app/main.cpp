@@ -139,13 +139,15 @@ int main(int argc, char** argv) {
     };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);
-    Application->Run();
+    // A failed setup (settings that cannot be read) has shown its error and ends the program.
+    const bool setupDone = Application->Run();
     // The monitoring thread stops before any window goes away.
     Form1->StopMonitoring();
     Application->DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;
     Form3 = nullptr;
+    if (!setupDone) return 1;
   } catch (const std::exception& e) {
     platform::showFatalBox(QString::fromUtf8(e.what()));
     if (Form1) Form1->StopMonitoring();

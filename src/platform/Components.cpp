@@ -1,6 +1,8 @@
 // The visual components the windows are built from.
 #include "Components.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSizeGrip>
@@ -26,7 +28,54 @@ void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
   p.setColor(role, c);
   w->setPalette(p);
 }
+
+// What a screen reader is told about the components whose Qt base class would give it the
+// wrong picture.
+
+// The status line is a status bar, not a plain label; its name is its text.
+class StatusBarAccessible : public QAccessibleWidget {
+ public:
+  explicit StatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return static_cast<const TStatusBar*>(widget())->SimpleText();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+// A bar's value is the reading's own Position, also outside Min..Max (a temperature below
+// zero); only the drawn fill is clamped.
+class ProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit ProgressBarAccessible(TProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return bar()->Caption();
+    return QAccessibleWidget::text(t);
+  }
+  QVariant currentValue() const override { return bar()->Position(); }
+  void setCurrentValue(const QVariant&) override {}  // a display only
+  QVariant maximumValue() const override { return bar()->Max(); }
+  QVariant minimumValue() const override { return bar()->Min(); }
+  QVariant minimumStepSize() const override { return 0; }
+
+ private:
+  const TProgressBar* bar() const { return static_cast<const TProgressBar*>(widget()); }
+};
+
+QAccessibleInterface* componentAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("TStatusBar")) return new StatusBarAccessible(static_cast<TStatusBar*>(object));
+  if (className == QLatin1String("TProgressBar")) return new ProgressBarAccessible(static_cast<TProgressBar*>(object));
+  return nullptr;
+}
+
+void installAccessibleFactory() { QAccessible::installFactory(componentAccessible); }
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installAccessibleFactory)
 
 // ---- TBevel ----
 
@@ -164,6 +213,11 @@ void TProgressBar::setPosition(int p) {
   if (position_ == p) return;
   position_ = p;
   syncValue();
+  // The base bar announces only its clamped value, which stays the same below Min.
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, position_);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void TProgressBar::syncValue() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <mutex>
 
 namespace platform {
@@ -24,6 +25,34 @@ QMessageBox::Icon iconFor(BoxKind kind) {
   }
   return QMessageBox::Information;
 }
+
+// The alarm's warning box blocks only its caller: the windows stay usable meanwhile (the
+// program may even be ended while it is open; quitting ends this loop as well). While a modal
+// window is open (the settings dialog), Qt would refuse every click and key to a box that is
+// not modal itself, and the caller would wait until that window closes: the box then becomes
+// application-modal over that window, which puts it on top of the window's modal stack and
+// keeps it above the window on screen.
+BoxResult showAlarmBox(const QString& title, const QString& text) {
+  QWidget* modal = QApplication::activeModalWidget();
+  // On the heap: the modal window is its parent and may (at program end) go first.
+  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                              modal);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setWindowModality(modal != nullptr ? Qt::ApplicationModal : Qt::NonModal);
+  QEventLoop loop;
+  QObject::connect(box.data(), &QMessageBox::finished, &loop, &QEventLoop::quit);
+  QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+  box->show();
+  if (modal != nullptr) {
+    box->raise();
+    box->activateWindow();
+  }
+  loop.exec();
+  if (box.isNull()) return BoxResult::Ok;
+  const bool cancelled = box->clickedButton() == box->button(QMessageBox::Cancel);
+  delete box.data();
+  return cancelled ? BoxResult::Cancel : BoxResult::Ok;
+}
 }  // namespace
 
 void setBoxHook(BoxHook hook) {
@@ -39,24 +68,13 @@ BoxResult showBox(BoxKind kind, const QString& title, const QString& text) {
   }
   if (hook) return hook(kind, title, text);
 
+  if (kind == BoxKind::Warning) return showAlarmBox(title, text);
+
   // No parent: the box belongs to the desktop, like the program's own windows.
   QMessageBox box(iconFor(kind), title, text);
-  if (kind == BoxKind::Warning)
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-  else
-    box.setStandardButtons(QMessageBox::Ok);
-  if (kind == BoxKind::Warning) {
-    // The alarm box blocks only its caller: the windows stay usable meanwhile (the program
-    // may even be ended while it is open; quitting ends this loop as well).
-    box.setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-    box.show();
-    loop.exec();
-  } else {
-    box.exec();
-  }
-  return box.clickedButton() == box.button(QMessageBox::Cancel) ? BoxResult::Cancel : BoxResult::Ok;
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return BoxResult::Ok;
 }
 
 void showErrorBox(const QString& text, const QString& where) {

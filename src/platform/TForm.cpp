@@ -8,8 +8,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "ComponentLayout.h"
+#include "FrameExtents.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -22,37 +24,119 @@ int TForm::screenHeight() {
   return screen ? screen->geometry().height() : 0;
 }
 
-int TForm::frameHeight() const { return frameGeometry().height(); }
+QMargins TForm::frameMargins() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins shown(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  if (frameKnown_ && (!isVisible() || shown.isNull())) return frame_;
+  return shown;
+}
 
-int TForm::Left() const { return pos().x(); }
+int TForm::Left() const {
+  if (wanted_ && !isVisible()) return wanted_->x();
+  return geometry().x() - frameMargins().left();
+}
 
-int TForm::Bottom() const { return screenHeight() - (pos().y() + frameHeight()); }
+int TForm::Bottom() const {
+  if (wanted_ && !isVisible()) return wanted_->y();
+  return screenHeight() - (geometry().y() + height() + frameMargins().bottom());
+}
+
+void TForm::placeFrame(int left, int bottom) {
+  if (frameKnown_) {
+    // The frame is known: the client area goes exactly where the frame around it lands.
+    const QMargins m = frameMargins();
+    placedWith_ = m;
+    setGeometry(QRect(left + m.left(), screenHeight() - bottom - m.bottom() - height(), width(), height()));
+    return;
+  }
+  // The frame is not known yet: the toolkit places the frame's top-left corner once it learns
+  // the frame; its height is taken as it is now and corrected after the showing.
+  placedWith_ = frameMargins();
+  move(left, screenHeight() - bottom - frameGeometry().height());
+}
 
 void TForm::setLeft(int left) {
-  move(left, pos().y());
+  const int bottom = Bottom();
+  placeFrame(left, bottom);
+  if (!isVisible()) wanted_ = QPoint(left, bottom);
 }
 
 void TForm::setBottom(int bottom) {
-  move(pos().x(), screenHeight() - bottom - frameHeight());
-  if (isVisible()) {
-    pendingBottom_.reset();
-  } else {
-    pendingBottom_ = bottom;
-    placedWithFrameHeight_ = frameHeight();
-  }
+  const int left = Left();
+  placeFrame(left, bottom);
+  if (!isVisible()) wanted_ = QPoint(left, bottom);
+}
 
+void TForm::prepareShowing() {
+  if (isVisible()) return;
+  if (!frameAsked_) {
+    // Asked once per window: the answer holds for every later showing.
+    frameAsked_ = true;
+    if (const auto frame = platform::requestFrameExtents(this)) {
+      frame_ = *frame;
+      frameKnown_ = true;
+    }
+  }
+  if (wanted_) placeFrame(wanted_->x(), wanted_->y());
+  keepReachable();
+}
+
+// A window wholly or mostly off every screen (a changed monitor layout, a hand-edited position)
+// is moved onto the nearest screen, so that its title bar and its controls can be reached. One
+// that is at least half on a screen with its title bar inside stays where it was put.
+void TForm::keepReachable() {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty()) return;
+  const QMargins m = frameMargins();
+  const QRect frame = geometry().marginsAdded(m);
+  const long long frameArea = static_cast<long long>(frame.width()) * frame.height();
+  QRect nearest;
+  long long bestOverlap = -1;
+  long long bestDistance = 0;
+  for (const QScreen* screen : screens) {
+    const QRect area = screen->availableGeometry();
+    const QRect overlap = frame.intersected(area);
+    const long long overlapArea = static_cast<long long>(overlap.width()) * overlap.height();
+    // Distance between the rectangles along each axis (zero where they overlap).
+    const long long dx = std::max({0, area.left() - frame.right(), frame.left() - area.right()});
+    const long long dy = std::max({0, area.top() - frame.bottom(), frame.top() - area.bottom()});
+    const long long distance = dx * dx + dy * dy;
+    if (overlapArea > bestOverlap || (overlapArea == bestOverlap && distance < bestDistance)) {
+      nearest = area;
+      bestOverlap = overlapArea;
+      bestDistance = distance;
+    }
+  }
+  const int titleBar = std::max(m.top(), 1);
+  const bool mostlyOn = bestOverlap * 2 >= frameArea;
+  const bool titleBarOn = frame.top() >= nearest.top() && frame.top() + titleBar - 1 <= nearest.bottom();
+  if (mostlyOn && titleBarOn) return;
+  // The smallest move that puts the whole frame on that screen; a frame larger than the screen
+  // keeps its top-left corner (title bar and close control) on it.
+  const int x = std::max(nearest.left(), std::min(frame.left(), nearest.right() + 1 - frame.width()));
+  const int y = std::max(nearest.top(), std::min(frame.top(), nearest.bottom() + 1 - frame.height()));
+  if (frameKnown_)
+    setGeometry(QRect(QPoint(x, y) + QPoint(m.left(), m.top()), size()));
+  else
+    move(x, y);
+  if (wanted_) wanted_ = QPoint(x, screenHeight() - (y + frame.height()));
 }
 
 void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!pendingBottom_) return;
-  // A window manager reports its frame only after the window is mapped.
+  if (!wanted_) return;
+  // A window manager that cannot tell the frame in advance shows it only once the window is
+  // mapped: the position is then applied again with the real frame.
   QTimer::singleShot(150, this, [this] {
-    if (pendingBottom_ && frameHeight() != placedWithFrameHeight_) {
-      const int bottom = *pendingBottom_;
-      move(pos().x(), screenHeight() - bottom - frameHeight());
+    if (!isVisible()) return;
+    const QMargins shown = frameMargins();
+    if (wanted_ && shown != placedWith_) {
+      if (frameKnown_) frame_ = shown;
+      placeFrame(wanted_->x(), wanted_->y());
     }
-    pendingBottom_.reset();
+    wanted_.reset();
   });
 }
 
@@ -106,6 +190,7 @@ void TForm::CreateWindowHandle() {
 void TForm::Show() {
   if (!setupDone_ || setupAtEveryShow_) runSetup();
   hiddenExplicitly_ = false;
+  prepareShowing();
   show();
 }
 
@@ -122,6 +207,7 @@ int TForm::ShowModal() {
   QEventLoop loop;
   inModal_ = true;
   connect(this, &TForm::Closed, &loop, &QEventLoop::quit);
+  prepareShowing();
   show();
   loop.exec();
   inModal_ = false;

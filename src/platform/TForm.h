@@ -1,6 +1,8 @@
 // TForm: a top-level window placed by Left/Bottom from the screen's lower-left corner.
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -27,7 +29,8 @@ class TForm : public QWidget {
   QString Caption() const { return windowTitle(); }
   void setCaption(const QString& caption);
 
-  // Screen position of the frame's lower-left corner, vertical axis up.
+  // Screen position of the frame's lower-left corner, vertical axis up. A position set while
+  // the form is hidden is applied with the window manager's frame as it will be when shown.
   int Left() const;
   int Bottom() const;
   void setLeft(int left);
@@ -81,7 +84,6 @@ class TForm : public QWidget {
 
  private:
   void runSetup();
-  int frameHeight() const;
   static int screenHeight();
 
   QString borderIcons_;
@@ -92,8 +94,19 @@ class TForm : public QWidget {
   bool hiddenExplicitly_ = false;
   bool inModal_ = false;
   int modalResult_ = 0;
-  // A Bottom set before the window manager added its frame is applied again once the frame
-  // is known (the frame's height is part of the position).
-  std::optional<int> pendingBottom_;
-  int placedWithFrameHeight_ = 0;
+  // The frame as best known: the window system's once the window is shown, before that what
+  // the window manager said it will be.
+  QMargins frameMargins() const;
+  void placeFrame(int left, int bottom);
+  // Before a showing: learns the frame and applies the position set while hidden with it, then
+  // brings a window that would be lost off the screens back into reach.
+  void prepareShowing();
+  void keepReachable();
+
+  QMargins frame_;
+  bool frameKnown_ = false;  // frame_ holds what the window manager said
+  bool frameAsked_ = false;
+  // Left and Bottom set while hidden; applied again once the frame is known for sure.
+  std::optional<QPoint> wanted_;
+  QMargins placedWith_;
 };

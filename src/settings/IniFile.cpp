@@ -1,6 +1,7 @@
 // The settings file store: reading the text format, lookups, the whole-file write-back.
 #include "IniFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,17 +102,27 @@ std::string ReadWholeFile(const std::string& fileName) {
   return text;
 }
 
-// The path the write-back replaces: a symbolic link is followed, so the link stays a link.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path the write-back replaces: a symbolic link is followed (also one whose target does
+// not exist yet), so the link stays a link and its target gets the new text.
 std::string ReplacementTarget(const std::string& fileName) {
-  struct stat st {};
-  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-      std::string target(resolved);
-      std::free(resolved);
-      return target;
-    }
+  std::string path = fileName;
+  // The kernel's own limit on links followed in one lookup.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buffer[4096];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return path;
+    std::string link(buffer, static_cast<std::size_t>(n));
+    path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
   }
-  return fileName;
+  return path;
 }
 
 // Creates a new, unique file beside target; returns its descriptor and fills tempName.
@@ -136,8 +147,86 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
   return -1;
 }
 
+// Writes text into the existing file itself, for a directory where no temporary file can be
+// made. Nothing is changed unless the file opens for writing; room for the new text is taken
+// before the old text is overwritten, and the file is cut to the new length only afterwards.
+void WriteInPlace(const std::string& fileName, const std::string& target, const std::string& text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) ThrowWriteError(fileName, errno);
+  FileDescriptor file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowWriteError(fileName, errno);
+  if (!S_ISREG(st.st_mode)) ThrowWriteError(fileName, EINVAL);
+  if (!text.empty()) {
+    const int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+    // A file system without preallocation still takes the write below.
+    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
+      // A failed preallocation may have grown the file; give it back its old length.
+      if (::ftruncate(fd, st.st_size) != 0) { /* the old text is still whole */ }
+      ThrowWriteError(fileName, rc);
+    }
+  }
+  const char* p = text.data();
+  std::size_t left = text.size();
+  off_t offset = 0;
+  while (left > 0) {
+    const ssize_t n = ::pwrite(fd, p, left, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowWriteError(fileName, errno);
+    }
+    if (n == 0) ThrowWriteError(fileName, EIO);
+    p += n;
+    offset += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) ThrowWriteError(fileName, errno);
+  if (::fsync(fd) != 0) ThrowWriteError(fileName, errno);
+  if (file.close() != 0) ThrowWriteError(fileName, errno);
+}
+
+// True for the names CreateTemporaryBeside gives: base + ".tmp-" + six letters or digits.
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() != base.size() + kMark.size() + 6) return false;
+  if (name.substr(0, base.size()) != base || name.substr(base.size(), kMark.size()) != kMark) return false;
+  for (const char c : name.substr(base.size() + kMark.size())) {
+    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+// Removes temporary files that an earlier write-back left beside target when it was cut off
+// (a crash, a power loss). One touched within the last minute may belong to a write-back of
+// another copy of the program that is still running, and is left alone.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string dirName = DirectoryOf(target);
+  const std::size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const int dirFd = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (!IsTemporaryName(name, base)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid() || now - st.st_mtime < 60) continue;
+    ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // Replaces fileName with text so that, whatever fails, either the old or the new file is
-// there whole: temporary file, flush to disk, rename.
+// there whole: temporary file, flush to disk, rename. Where no temporary file can be made
+// beside it (a directory the user may not write, holding a file they may), the file is
+// written in place instead.
 void ReplaceFileContents(const std::string& fileName, const std::string& text) {
   const std::string target = ReplacementTarget(fileName);
 
@@ -156,7 +245,12 @@ void ReplaceFileContents(const std::string& fileName, const std::string& text) {
 
   std::string tempName;
   const int fd = CreateTemporaryBeside(target, exists ? (old.st_mode & 0777) : 0666, tempName);
-  if (fd < 0) ThrowWriteError(fileName, errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (!exists) ThrowWriteError(fileName, err);
+    WriteInPlace(fileName, target, text);
+    return;
+  }
   FileDescriptor temp(fd);
   auto abandon = [&](int err) {
     if (temp.get() >= 0) temp.close();
@@ -189,16 +283,16 @@ void ReplaceFileContents(const std::string& fileName, const std::string& text) {
   if (::rename(tempName.c_str(), target.c_str()) != 0) abandon(errno);
 
   // Make the rename itself durable; a directory that cannot be flushed changes nothing now.
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  RemoveStaleTemporaries(target);
 }
 
 }  // namespace
+
 
 TAsciiIniFile::TAsciiIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   parse(ReadWholeFile(fileName_));

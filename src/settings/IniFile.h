@@ -62,10 +62,13 @@ class TAsciiIniFile {
 
   // If changed: rewrites the whole file and clears the mark. The new text goes into a
   // temporary file in the file's directory, is flushed to disk and renamed over the old file,
-  // so a failure at any point leaves the previous file intact. An existing file that this
-  // process may not write is never replaced. The old file's permissions are kept; a symbolic
-  // link is followed and its target rewritten. Throws EInOutError naming the file and the
-  // reason; the store then stays changed.
+  // so a failure at any point leaves the previous file intact; temporary files that an earlier,
+  // interrupted write-back left there are removed afterwards. Where no temporary file can be
+  // made (a directory this process may not write), an existing file is written in place and
+  // flushed; the old text stays if the file cannot be opened for writing. An existing file
+  // that this process may not write is never replaced. The old file's permissions are kept; a
+  // symbolic link is followed (even to a target not yet there) and its target rewritten.
+  // Throws EInOutError naming the file and the reason; the store then stays changed.
   void UpdateFile();
   // Writes back, then frees the store. A store destroyed without Close writes nothing.
   void Close();

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -48,7 +49,7 @@ QString windowTitle(Display* display, Window window) {
 }
 }  // namespace
 
-Desktop::Desktop() {
+Desktop::Desktop(Manager manager) {
   // -displayfd lets the server choose a free display and tell us its number; -noreset keeps
   // it from resetting when its last client leaves, which refuses clients connecting meanwhile.
   server_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -66,9 +67,49 @@ Desktop::Desktop() {
   name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
   display_ = XOpenDisplay(name_.toLatin1().constData());
   XSetErrorHandler(ignoreVanishedWindows);
+  if (display_ != nullptr && manager == Manager::Openbox && !startOpenbox()) {
+    XCloseDisplay(dpy(display_));
+    display_ = nullptr;
+  }
+}
+
+bool Desktop::startOpenbox() {
+  // Its own configuration home: the machine's user settings must not change what is tested.
+  QProcessEnvironment env = environment();
+  const QString home = QDir::tempPath() + QStringLiteral("/varno-openbox-") + name_.mid(1);
+  QDir().mkpath(home);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+  manager_.setProcessEnvironment(env);
+  manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+  if (!manager_.waitForStarted(5000)) return false;
+  // Ready once it names its check window on the root window.
+  Display* d = dpy(display_);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 10000) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &rest,
+                           &data) == Success &&
+        data != nullptr) {
+      XFree(data);
+      if (count == 1) return true;
+    }
+    QThread::msleep(20);
+  }
+  return false;
 }
 
 Desktop::~Desktop() {
+  if (manager_.state() != QProcess::NotRunning) {
+    manager_.terminate();
+    manager_.waitForFinished(3000);
+  }
   if (display_) XCloseDisplay(dpy(display_));
   server_.terminate();
   server_.waitForFinished(3000);
@@ -83,18 +124,27 @@ QProcessEnvironment Desktop::environment() const {
   return env;
 }
 
-std::optional<unsigned long> Desktop::findWindow(const QString& title) const {
-  Display* d = dpy(display_);
-  Window root = DefaultRootWindow(d);
+namespace {
+// Depth-first through the window tree: under a window manager the program's windows are
+// children of its frames, not of the root window.
+std::optional<unsigned long> findTitled(Display* d, Window parentWindow, const QString& title, int depth) {
+  Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   std::optional<unsigned long> found;
-  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return found;
+  if (!XQueryTree(d, parentWindow, &root, &parent, &children, &count)) return found;
   for (unsigned int i = 0; i < count && !found; ++i)
     if (windowTitle(d, children[i]) == title) found = children[i];
+  for (unsigned int i = 0; i < count && !found && depth > 0; ++i) found = findTitled(d, children[i], title, depth - 1);
   if (children) XFree(children);
   return found;
+}
+}  // namespace
+
+std::optional<unsigned long> Desktop::findWindow(const QString& title) const {
+  Display* d = dpy(display_);
+  return findTitled(d, DefaultRootWindow(d), title, manager_.state() == QProcess::NotRunning ? 0 : 2);
 }
 
 bool Desktop::isViewable(unsigned long window) const {
@@ -123,6 +173,41 @@ QRect Desktop::geometry(unsigned long window) const {
   Window child = 0;
   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
   return QRect(x, y, attributes.width, attributes.height);
+}
+
+QMargins Desktop::frameExtents(unsigned long window) const {
+  Display* d = dpy(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  QMargins extents;
+  if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                         &format, &count, &rest, &data) == Success &&
+      data != nullptr) {
+    if (count == 4 && format == 32) {
+      const auto* v = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as long
+      extents = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+    }
+    XFree(data);
+  }
+  return extents;
+}
+
+QRect Desktop::frameGeometry(unsigned long window) const { return geometry(window).marginsAdded(frameExtents(window)); }
+
+QImage Desktop::grab(const QRect& area) const {
+  Display* d = dpy(display_);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                            static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+  QImage picture(area.size(), QImage::Format_RGB32);
+  if (image == nullptr) return {};
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x)
+      picture.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y)) | 0xFF000000u);
+  XDestroyImage(image);
+  return picture;
 }
 
 void Desktop::sendCloseRequest(unsigned long window) const {

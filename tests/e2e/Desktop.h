@@ -2,6 +2,8 @@
 // what a user does to it (find windows, click, type, close, move).
 #pragma once
 
+#include <QImage>
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -18,10 +20,12 @@ inline constexpr int kEndWithinMs = 3000;
 inline constexpr int kEndWithinMs = 1000;
 #endif
 
-// A private Xvfb display for one test process, with an X connection to inspect it.
+// A private Xvfb display for one test process, with an X connection to inspect it; on request
+// with a real window manager (openbox), which frames, places and focuses the windows.
 class Desktop {
  public:
-  Desktop();
+  enum class Manager { None, Openbox };
+  explicit Desktop(Manager manager = Manager::None);
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -35,8 +39,14 @@ class Desktop {
   bool isViewable(unsigned long window) const;
   // Waits until a window with this title is viewable (mapped); returns it.
   std::optional<unsigned long> waitForViewable(const QString& title, int timeoutMs) const;
-  // Outer geometry relative to the screen's top-left corner.
+  // The client area relative to the screen's top-left corner (without a window manager the
+  // whole window).
   QRect geometry(unsigned long window) const;
+  // The window with the window manager's frame around it (_NET_FRAME_EXTENTS).
+  QRect frameGeometry(unsigned long window) const;
+  QMargins frameExtents(unsigned long window) const;
+  // A picture of part of the screen.
+  QImage grab(const QRect& area) const;
   // A close request as the window list or a window manager sends it (WM_DELETE_WINDOW).
   void sendCloseRequest(unsigned long window) const;
 
@@ -52,7 +62,9 @@ class Desktop {
 
  private:
   bool xdotool(const QStringList& args) const;
+  bool startOpenbox();
   QProcess server_;
+  QProcess manager_;
   QString name_;
   void* display_ = nullptr;  // Display*
 };

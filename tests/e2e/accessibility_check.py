@@ -97,8 +97,8 @@ def main():
         for label in ("Mini window", "Settings"):
             if label not in names.get("push button", []):
                 failures.append(f"no button named {label!r}")
-        if not any(n for n in names.get("status bar", []) + names.get("label", []) if "VARNO" in n):
-            failures.append("status line text not readable")
+        if not any(n for n in names.get("status bar", []) if "VARNO" in n):
+            failures.append("status line not exposed as a status bar with its text")
         if exit_button is None:
             failures.append("no Exit button")
         else:

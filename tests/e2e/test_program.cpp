@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <QThread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Desktop.h"
@@ -188,7 +189,7 @@ TEST_F(ProgramTest, AFailedWriteBackShowsTheErrorAndKeepsTheOldFile) {
   EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
 }
 
-TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindow) {
+TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindowAndWithCode1) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -197,9 +198,14 @@ TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindo
   const Case cases[] = {
       {"a stored number that is not an integer",
        [&] { writeFile(ini, "[Settings]\r\n\r\nTempAdj=abc\r\n\r\n"); }},
-      {"a settings file that cannot be read", [&] {
+      {"a settings file that is a directory", [&] {
          QFile::remove(ini);
          QDir(dir.path()).mkdir(QStringLiteral("VARNO.INI"));
+       }},
+      // A FIFO must neither block the start nor be read as settings.
+      {"a settings file that is a FIFO", [&] {
+         QDir(dir.path()).rmdir(QStringLiteral("VARNO.INI"));
+         ASSERT_EQ(::mkfifo(ini.toLocal8Bit().constData(), 0600), 0);
        }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,7 +216,8 @@ TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindo
     auto main = desktop.findWindow(kMain);
     EXPECT_TRUE(!main || !desktop.isViewable(*main)) << "the main window must never appear";
     desktop.sendCloseRequest(*error);
-    EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+    // The program did not do its work: a script starting it must be able to tell.
+    EXPECT_EQ(run.waitForExit(5000), std::optional<int>(1));
   }
 }
 

@@ -1,6 +1,7 @@
 // Bars, setters reached from another thread, the keep-bottom layout and the form's screen position.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
@@ -50,6 +51,22 @@ TEST_P(BarFill, FillsItsShareAndKeepsTheCaption) {
   EXPECT_EQ(bar.Position(), c.position);  // out-of-range positions are kept, only drawn clamped
   EXPECT_EQ(bar.text(), QStringLiteral("53\u00B0C"));
   EXPECT_EQ(bar.accessibleName(), QStringLiteral("53\u00B0C"));
+  // A screen reader hears the reading's own value, also below zero or above Max.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
+  ASSERT_NE(accessible->valueInterface(), nullptr);
+  EXPECT_EQ(accessible->valueInterface()->currentValue().toInt(), c.position);
+  EXPECT_EQ(accessible->valueInterface()->maximumValue().toInt(), c.max);
+}
+
+TEST(StatusBarAccessibility, IsAStatusBarNamedByItsText) {
+  TStatusBar bar;
+  bar.setSimpleText(QStringLiteral("LM78-75 Not Detected"));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::StatusBar);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("LM78-75 Not Detected"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, BarFill,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -457,7 +458,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The directory would allow a rename over it, but the file itself is write-protected.
         WriteFailureCase{"ReadOnlyFile", fs::perms::all, kReadOnly, EACCES, nullptr},
-        WriteFailureCase{"ReadOnlyDirectory", kReadExec, kReadWrite, EACCES, nullptr},
+        WriteFailureCase{"ReadOnlyFileInReadOnlyDirectory", kReadExec, kReadOnly, EACCES, nullptr},
+        // Written in place (no temporary file possible), and the disk is full: the room for the
+        // new text is taken before any old byte is overwritten, so the old text stays whole.
+        WriteFailureCase{"ReadOnlyDirectoryDiskFull", kReadExec, kReadWrite, EFBIG,
+                         [](const std::string&) {
+                           std::signal(SIGXFSZ, SIG_IGN);
+                           const rlimit limit{1000, 1000};
+                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                         }},
         // The disk fills up part-way through the new text (a file size limit applies to root
         // as well): the partly written temporary file must go, the old file stay.
         WriteFailureCase{"DiskFullMidWrite", fs::perms::all, kReadWrite, EFBIG,
@@ -525,6 +534,78 @@ TEST(IniReplace, SymbolicLinkStaysALinkAndItsTargetIsRewritten) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadBytes(target), "[Settings]\r\n\r\nUpdate=700\r\n\r\n");
   EXPECT_EQ(ListDir(dir.path() / "real"), std::vector<std::string>{"settings.ini"});
+}
+
+// A writable file in a directory the user may not write (a shared setup): no temporary file
+// can be made beside it, so the file itself is rewritten, longer or shorter than before.
+TEST(IniReplace, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const Case cases[] = {{"shorter than before", "; long\r\n[Settings]\r\nCPUWav=" + LongPath(600) + "\r\n"},
+                        {"longer than before", "[Settings]\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file(kIni);
+    WriteBytes(path, c.before);
+    fs::permissions(path, kReadWrite);
+    fs::permissions(dir.path(), kReadExec);
+    const ChildOutcome outcome = RunWithPermissionsEnforced(dir.path(), [&]() -> std::string {
+      TAsciiIniFile ini(path);
+      ini.WriteString(kSettings, "CPUWav", "alarm.wav");
+      ini.WriteInteger(kSettings, "Pos_LEFT", 120);
+      ini.Close();
+      return "written";
+    });
+    if (outcome.skipped) GTEST_SKIP() << outcome.output;
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(outcome.output, "written");
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\n\r\nCPUWav=alarm.wav\r\nPos_LEFT=120\r\n\r\n");
+    EXPECT_EQ(fs::status(path).permissions(), kReadWrite);
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{kIni});
+  }
+}
+
+// Temporary files that a write-back cut off by a crash left behind go with the next one that
+// succeeds; one just made may belong to another copy of the program and stays, as do files
+// that only look similar.
+TEST(IniReplace, LeftoverTemporaryFilesGoAtTheNextWriteBack) {
+  TempDir dir;
+  const std::string path = dir.file(kIni);
+  WriteBytes(path, "[Settings]\r\nUpdate=500\r\n");
+  const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* stale : {"VARNO.INI.tmp-a1B2c3", "VARNO.INI.tmp-zzzzzz"}) {
+    WriteBytes(dir.file(stale), "[Settings]\r\nUpd");
+    fs::last_write_time(dir.file(stale), anHourAgo);
+  }
+  for (const char* kept : {"VARNO.INI.tmp-abc", "VARNO.INI.tmp-abc.def", "OTHER.INI.tmp-a1B2c3"}) {
+    WriteBytes(dir.file(kept), "x");
+    fs::last_write_time(dir.file(kept), anHourAgo);
+  }
+  WriteBytes(dir.file("VARNO.INI.tmp-fresh1"), "[Settings]\r\n");
+
+  TAsciiIniFile ini(path);
+  ini.WriteString(kSettings, "Update", "700");
+  ini.Close();
+  EXPECT_EQ(ReadBytes(path), "[Settings]\r\n\r\nUpdate=700\r\n\r\n");
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"OTHER.INI.tmp-a1B2c3", kIni, "VARNO.INI.tmp-abc",
+                                                           "VARNO.INI.tmp-abc.def", "VARNO.INI.tmp-fresh1"}));
+}
+
+// A link whose target does not exist yet (a dotfile manager's link made before the first
+// save) also stays a link: the first write-back creates its target.
+TEST(IniReplace, DanglingSymbolicLinkGetsItsTargetCreated) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "dotfiles");
+  const std::string link = dir.file(kIni);
+  fs::create_symlink("dotfiles/varno.ini", link);
+  TAsciiIniFile ini(link);
+  ini.WriteInteger(kSettings, "Pos_LEFT", 120);
+  ini.Close();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(dir.file("dotfiles/varno.ini")), "[Settings]\r\n\r\nPos_LEFT=120\r\n\r\n");
 }
 
 }  // namespace
