@@ -26,6 +26,17 @@ QMessageBox::Icon iconFor(BoxKind kind) {
   return QMessageBox::Information;
 }
 
+// A box goes above the program's windows: where one of them is kept above the others by the
+// window manager, the box is kept there too (it is newer, so it lies above that window).
+void keepAboveTheProgramsWindows(QWidget* box) {
+  for (const QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != box && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+  }
+}
+
 // The alarm's warning box blocks only its caller: the windows stay usable meanwhile (the
 // program may even be ended while it is open; quitting ends this loop as well). While a modal
 // window is open (the settings dialog), Qt would refuse every click and key to a box that is
@@ -39,6 +50,7 @@ BoxResult showAlarmBox(const QString& title, const QString& text) {
                                               modal);
   box->setDefaultButton(QMessageBox::Ok);
   box->setWindowModality(modal != nullptr ? Qt::ApplicationModal : Qt::NonModal);
+  keepAboveTheProgramsWindows(box);
   QEventLoop loop;
   QObject::connect(box.data(), &QMessageBox::finished, &loop, &QEventLoop::quit);
   QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -73,6 +85,7 @@ BoxResult showBox(BoxKind kind, const QString& title, const QString& text) {
   // No parent: the box belongs to the desktop, like the program's own windows.
   QMessageBox box(iconFor(kind), title, text);
   box.setStandardButtons(QMessageBox::Ok);
+  keepAboveTheProgramsWindows(&box);
   box.exec();
   return BoxResult::Ok;
 }

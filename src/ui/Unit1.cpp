@@ -85,8 +85,10 @@ void TForm1::BitBtn3OnClick() {
 
 void TForm1::BitBtn2OnClick() {
   TApplication::Guard(this, "BitBtn2OnClick", [this] {
+    // The dialog is an ordinary window: while it is open the main window gives up its place
+    // above the others, so it never covers the dialog; the on-top box takes effect at the close.
+    setKeepAbove(false);
     Form2->ShowModal();
-    // The on-top box takes effect when the dialog closes, never over the open dialog.
     ApplyAlwaysOnTop();
   });
 }

@@ -231,6 +231,10 @@ bool Desktop::xdotool(const QStringList& args) const {
   return tool.waitForFinished(5000) && tool.exitCode() == 0;
 }
 
+void Desktop::activate(unsigned long window) const {
+  xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+}
+
 void Desktop::click(int x, int y) const {
   xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
            QStringLiteral("1")});

@@ -54,6 +54,8 @@ class Desktop {
   void click(int x, int y) const;
   void typeText(const QString& text) const;
   void key(const QString& keys) const;  // xdotool key names, e.g. "Tab", "ctrl+a"
+  // Makes the window the active one, as a click on it in a task bar does (_NET_ACTIVE_WINDOW).
+  void activate(unsigned long window) const;
   void moveWindow(unsigned long window, int x, int y) const;
   // Saves the whole screen as PNG.
   bool screenshot(const QString& path) const;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -45,6 +46,8 @@ bool soundPlaying() {
 
 class MonitorTest : public ::testing::Test {
  public:
+  MonitorTest() = default;
+  explicit MonitorTest(Desktop::Manager manager) : desktop(manager) {}
   Desktop desktop;
 
  public:
@@ -99,7 +102,21 @@ class MonitorTest : public ::testing::Test {
     }
     return order;
   }
+  // The child of the root that holds window: its frame under a window manager, else itself.
+  Window topLevelOf(Window window) const {
+    for (;;) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return window;
+      window = parent;
+    }
+  }
   bool above(Window upper, Window lower) const {
+    upper = topLevelOf(upper);
+    lower = topLevelOf(lower);
     const auto order = stackingOrder();
     const auto u = std::find(order.begin(), order.end(), upper);
     const auto l = std::find(order.begin(), order.end(), lower);
@@ -208,57 +225,109 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // ---- Always on top ----------------------------------------------------------------------------
+// The window manager keeps the main window above the others (its keep-above state); these run
+// under a real one.
 
-TEST_F(MonitorTest, OnTopKeepsTheMainWindowAboveOthersWithoutMovingIt) {
+class OnTopTest : public MonitorTest {
+ public:
+  OnTopTest() : MonitorTest(Desktop::Manager::Openbox) {}
+  // Another program's ordinary window over the given rectangle, shown and made the active one.
+  Window activeWindowOver(QRect r) const {
+    Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), r.x(), r.y(), r.width(), r.height(), 0, 0, 0);
+    XStoreName(display, w, "Other program");
+    XMapRaised(display, w);
+    XSync(display, False);
+    desktop.activate(w);
+    return w;
+  }
+  bool staysAbove(Window upper, Window lower, int ms) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      if (!above(upper, lower)) return false;
+      QThread::msleep(50);
+    }
+    return true;
+  }
+};
+
+TEST_F(OnTopTest, KeepsTheMainWindowAboveAnActivatedOtherWindowWithoutMovingIt) {
   writeSettings("Update=100\nAlOntop=True\n");
   auto run = start();
   auto main = desktop.waitForViewable(kMain, 10000);
   ASSERT_TRUE(main) << run->output().toStdString();
+  QThread::msleep(300);
   const QRect before = desktop.geometry(*main);
-  const Window other = coverWith(before.adjusted(-20, -20, 20, 20));
-  ASSERT_TRUE(above(other, *main)) << "the other window starts on top";
-  QElapsedTimer timer;
-  timer.start();
-  while (!above(*main, other) && timer.elapsed() < 3000) QThread::msleep(20);
-  EXPECT_TRUE(above(*main, other)) << "raised over the other window by the cycle";
+  const Window other = activeWindowOver(desktop.frameGeometry(*main).adjusted(-20, -20, 20, 20));
+  EXPECT_TRUE(staysAbove(*main, other, 800)) << "the main window goes under the activated window";
   EXPECT_EQ(desktop.geometry(*main), before);
-  // Raised again after another window came over it.
+  // Raised again by its program: the main window stays above.
   XRaiseWindow(display, other);
   XSync(display, False);
-  timer.restart();
-  while (!above(*main, other) && timer.elapsed() < 3000) QThread::msleep(20);
-  EXPECT_TRUE(above(*main, other));
+  EXPECT_TRUE(staysAbove(*main, other, 500));
   desktop.sendCloseRequest(*main);
   EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
 }
 
-TEST_F(MonitorTest, OnTopNeverCoversTheOpenSettingsDialog) {
+TEST_F(OnTopTest, NeverCoversTheOpenSettingsDialogAndIsSwitchedOffWithSave) {
+  const QPoint settingsButton(147 + 15, 195 + 15);
+  const QPoint onTopBox(192 + 9 + 7, 35 + 55 + 10);  // in the settings dialog
+  const QPoint saveButton(64 + 50, 306 + 15);
   // Both windows open at the screen's lower-left corner, one over the other.
   writeSettings("Update=100\nAlOntop=True\n");
   auto run = start();
   auto main = desktop.waitForViewable(kMain, 10000);
   ASSERT_TRUE(main);
-  clickIn(*main, QPoint(147 + 15, 195 + 15));  // the settings button
+  QThread::msleep(300);
+  clickIn(*main, settingsButton);
   auto dialog = desktop.waitForViewable(QStringLiteral("Settings"), 5000);
   ASSERT_TRUE(dialog);
-  for (int i = 0; i < 8; ++i) {
-    QThread::msleep(100);
-    EXPECT_TRUE(above(*dialog, *main)) << "cycle " << i;
-  }
-  desktop.sendCloseRequest(*dialog);
+  EXPECT_TRUE(staysAbove(*dialog, *main, 800)) << "the main window covers the open dialog";
+  desktop.sendCloseRequest(*dialog);  // Cancel
   QThread::msleep(300);
+  const Window first = activeWindowOver(desktop.frameGeometry(*main));
+  EXPECT_TRUE(staysAbove(*main, first, 500)) << "on top again once the dialog has closed";
+  XDestroyWindow(display, first);
+  XSync(display, False);
+
+  // Switched off in the dialog and saved: an activated window now comes over the main window.
+  clickIn(*main, settingsButton);
+  dialog = desktop.waitForViewable(QStringLiteral("Settings"), 5000);
+  ASSERT_TRUE(dialog);
+  QThread::msleep(200);
+  clickIn(*dialog, onTopBox);
+  clickIn(*dialog, saveButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.isViewable(*dialog); }, 3000));
+  const Window second = activeWindowOver(desktop.frameGeometry(*main));
+  EXPECT_TRUE(staysAbove(second, *main, 500));
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
+  QFile saved(path("VARNO.INI"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("AlOntop=False"));  // the key keeps its spelling
+}
+
+TEST_F(OnTopTest, TheAlarmsWarningBoxStaysAboveTheMainWindow) {
+  writeSettings("Update=100\nAlOntop=True\nCPUEn=True\nMaxCPUT=50\nPlayW=False\n");
+  writeFile("board.txt", "lm78 = present\nlm75 = 60\nsmbus.busy = 0\n");
+  auto run = start();
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run->output().toStdString();
+  auto box = desktop.waitForViewable(QStringLiteral("Warning"), 5000);
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(staysAbove(*box, *main, 800)) << "the main window covers the warning box";
   desktop.sendCloseRequest(*main);
   EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
 }
 
-TEST_F(MonitorTest, WithoutOnTopOtherWindowsStayAbove) {
+TEST_F(OnTopTest, WithoutOnTopAnActivatedWindowComesAbove) {
   writeSettings("Update=100\nAlOntop=False\n");
   auto run = start();
   auto main = desktop.waitForViewable(kMain, 10000);
   ASSERT_TRUE(main);
-  const Window other = coverWith(desktop.geometry(*main));
-  QThread::msleep(800);
-  EXPECT_TRUE(above(other, *main));
+  QThread::msleep(300);
+  const Window other = activeWindowOver(desktop.frameGeometry(*main));
+  EXPECT_TRUE(staysAbove(other, *main, 800));
   desktop.sendCloseRequest(*main);
   EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
 }
