@@ -135,6 +135,7 @@ void TForm::showEvent(QShowEvent* event) {
     if (wanted_ && shown != placedWith_) {
       if (frameKnown_) frame_ = shown;
       placeFrame(wanted_->x(), wanted_->y());
+      keepReachable();
     }
     wanted_.reset();
   });

@@ -1,7 +1,9 @@
 // The real program started as a user starts it: command line, windows, ending, positions.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -187,6 +189,70 @@ TEST_F(ProgramTest, AFailedWriteBackShowsTheErrorAndKeepsTheOldFile) {
   QThread::msleep(200);
   desktop.sendCloseRequest(*main);
   EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+}
+
+// Shared setups: the settings file may be written, its directory not. Exit then rewrites the
+// file itself; nothing else appears beside it.
+TEST_F(ProgramTest, ExitWritesAWritableFileInADirectoryThatCannotBeWritten) {
+  writeFile(iniPath(dir), "; shared\r\n[Settings]\r\nPos_LEFT=40\r\nPos_BOTTOM=500\r\nUpdate=700\r\n");
+  const auto readAll = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const auto writeAll = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+  const auto exec = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  QFile::setPermissions(iniPath(dir), readAll | writeAll);
+  QFile::setPermissions(dir.path(), readAll | exec);
+  struct Restore {
+    QString path;
+    ~Restore() { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+  } restore{dir.path()};
+
+  ProgramRun run(desktop, dir.path(), {}, /*unprivileged=*/geteuid() == 0);
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run.output().toStdString();
+  desktop.moveWindow(*main, 300, 200);
+  QThread::msleep(300);
+  const QPoint exit = exitButton(*main);
+  desktop.click(exit.x(), exit.y());
+  const auto code = run.waitForExit(5000);
+  ASSERT_TRUE(code) << "no error may stop Exit: " << run.output().toStdString();
+  EXPECT_EQ(*code, 0);
+  const int bottom = desktop.screenHeight() - 200 - 229;
+  EXPECT_EQ(readFile(iniPath(dir)),
+            QStringLiteral("[Settings]\r\n\r\nPos_LEFT=300\r\nPos_BOTTOM=%1\r\nUpdate=700\r\n\r\n").arg(bottom).toUtf8());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("VARNO.INI")});
+}
+
+// A settings file kept elsewhere and linked in (a dotfile manager): the link stays a link, its
+// target gets the new text, and a temporary file that an interrupted write-back left beside
+// the target goes.
+TEST_F(ProgramTest, ASymbolicLinkStaysALinkAndItsTargetIsWritten) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dotfiles")));
+  const QString target = dir.filePath(QStringLiteral("dotfiles/varno.ini"));
+  writeFile(target, "[Settings]\r\nPos_LEFT=40\r\nPos_BOTTOM=500\r\n");
+  const QString leftover = target + QStringLiteral(".tmp-Ab12Cd");
+  writeFile(leftover, "[Settings]\r\nPos_");
+  {
+    QFile old(leftover);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+  }
+  ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/varno.ini"), iniPath(dir)));
+
+  ProgramRun run(desktop, dir.path(), {});
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run.output().toStdString();
+  EXPECT_EQ(desktop.geometry(*main).topLeft(), QPoint(40, desktop.screenHeight() - 500 - 229)) << "read through the link";
+  desktop.moveWindow(*main, 300, 200);
+  QThread::msleep(300);
+  const QPoint exit = exitButton(*main);
+  desktop.click(exit.x(), exit.y());
+  EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0)) << run.output().toStdString();
+
+  EXPECT_EQ(QFileInfo(iniPath(dir)).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+  const int bottom = desktop.screenHeight() - 200 - 229;
+  EXPECT_EQ(readFile(target),
+            QStringLiteral("[Settings]\r\n\r\nPos_LEFT=300\r\nPos_BOTTOM=%1\r\n\r\n").arg(bottom).toUtf8());
+  EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("varno.ini")});
 }
 
 TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindowAndWithCode1) {

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "ComponentLayout.h"
@@ -164,6 +166,50 @@ TEST(FormPosition, LeftAndBottomCountFromTheScreensLowerLeftCorner) {
   EXPECT_EQ(form.Bottom(), -20);
   EXPECT_EQ(form.size(), QSize(239, 229));
 }
+
+// A form shown with a position off the screens: one that could not be reached comes back
+// onto the screen whole; one at least half on it with its title bar inside stays as placed.
+struct ReachCase {
+  const char* name;
+  // Left and Bottom from the screen's size (w, h) for a 200x100 form.
+  std::function<QPoint(int w, int h)> stored;
+  bool staysPut;
+};
+
+void PrintTo(const ReachCase& c, std::ostream* out) { *out << c.name; }
+
+class FormReach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(FormReach, AWindowThatCannotBeReachedComesBackOntoTheScreen) {
+  const ReachCase& c = GetParam();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  TForm form;
+  form.resize(200, 100);
+  const QPoint stored = c.stored(screen.width(), screen.height());
+  form.setBottom(stored.y());
+  form.setLeft(stored.x());
+  form.Show();
+  // Where the frame is known only once the window is shown, the position is settled then.
+  QTest::qWait(300);
+  if (c.staysPut) {
+    EXPECT_EQ(QPoint(form.Left(), form.Bottom()), stored);
+  } else {
+    EXPECT_TRUE(screen.contains(form.frameGeometry()))
+        << "frame at " << form.frameGeometry().x() << "," << form.frameGeometry().y();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, FormReach,
+    ::testing::Values(ReachCase{"OnTheScreen", [](int, int) { return QPoint(100, 100); }, true},
+                      ReachCase{"PartlyOffToTheRight", [](int w, int) { return QPoint(w - 130, 100); }, true},
+                      ReachCase{"HalfBelowTheScreen", [](int, int) { return QPoint(100, -48); }, true},
+                      ReachCase{"FarUpRight", [](int, int) { return QPoint(5000, 5000); }, false},
+                      ReachCase{"FarDownLeft", [](int, int) { return QPoint(-3000, -3000); }, false},
+                      ReachCase{"MostlyOffToTheLeft", [](int, int) { return QPoint(-150, 100); }, false},
+                      // Half of it on the screen, but the title bar above the screen's top edge.
+                      ReachCase{"TitleBarAboveTheScreen", [](int, int h) { return QPoint(100, h - 50); }, false}),
+    [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
 
 TEST(FormSetup, RunsOnceOrAtEveryShowing) {
   TForm once;
