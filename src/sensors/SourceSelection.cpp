@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "IniFile.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 
 namespace {
@@ -30,11 +31,12 @@ bool HasAnyValue(const Readings& r) {
 
 // The settings file, or an empty store when it cannot be read.
 TAsciiIniFile OpenSettingsOrEmpty(std::FILE* err) {
+  const std::string path = SettingsFilePath();
   try {
-    return TAsciiIniFile(kIniFileName);
+    return TAsciiIniFile(path);
   } catch (const std::exception& e) {
-    if (err) std::fprintf(err, "varno: %s: %s\n", kIniFileName, e.what());
-    return TAsciiIniFile::FromText(kIniFileName, "");
+    if (err) std::fprintf(err, "varno: %s: %s\n", path.c_str(), e.what());
+    return TAsciiIniFile::FromText(path, "");
   }
 }
 

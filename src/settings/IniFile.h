@@ -64,8 +64,9 @@ class TAsciiIniFile {
   // temporary file in the file's directory, is flushed to disk and renamed over the old file,
   // so a failure at any point leaves the previous file intact. An existing file that this
   // process may not write is never replaced. The old file's permissions are kept; a symbolic
-  // link is followed and its target rewritten. Throws EInOutError naming the file and the
-  // reason; the store then stays changed.
+  // link is followed and its target rewritten. Missing folders on the way to a new file are
+  // made, readable by their owner only (the user's config folder on the first write).
+  // Throws EInOutError naming the file and the reason; the store then stays changed.
   void UpdateFile();
   // Writes back, then frees the store. A store destroyed without Close writes nothing.
   void Close();

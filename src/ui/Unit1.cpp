@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "MonitorState.h"
 #include "PortSource.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
@@ -45,7 +46,7 @@ void TForm1::Form1OnSetupShow() {
     MiniMode = false;
   }
 
-  TAsciiIniFile ini(kIniFileName);
+  TAsciiIniFile ini(SettingsFilePath());
   setBottom(ini.ReadInteger(kSection, "Pos_BOTTOM", 0));
   setLeft(ini.ReadInteger(kSection, "Pos_LEFT", 0));
   LoadSettings(ini, Settings);
@@ -95,7 +96,7 @@ void TForm1::BitBtn2OnClick() {
 
 void TForm1::BitBtn1OnClick() {
   TApplication::Guard(this, "BitBtn1OnClick", [this] {
-    TAsciiIniFile ini(kIniFileName);
+    TAsciiIniFile ini(SettingsFilePath());
     ini.WriteInteger(kSection, "Pos_BOTTOM", Bottom());
     ini.WriteInteger(kSection, "Pos_LEFT", Left());
     ini.UpdateFile();
