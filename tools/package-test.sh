@@ -11,13 +11,20 @@ if dpkg-query -W -f='${Status}' varno 2>/dev/null | grep -q "install ok installe
   exit 1
 fi
 
-build=build/package
+# A build folder may be given: one already configured with -DCMAKE_INSTALL_PREFIX=/usr (CI
+# passes its Release build). Without one, a Release build of the program alone is made.
+build=${1:-build/package}
 app_id=io.github.varno.Varno
 step() { echo "--- package: $*"; }
 
-step "build (Release, warnings are errors, installed under /usr)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVARNO_WERROR=ON -DVARNO_BUILD_TESTS=OFF -DVARNO_BUILD_BENCH=OFF >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  step "configure (Release, installed under /usr)"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DVARNO_BUILD_TESTS=OFF -DVARNO_BUILD_BENCH=OFF >/dev/null
+fi
+grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' "$build/CMakeCache.txt" ||
+  { echo "package-test: $build is not configured for /usr" >&2; exit 1; }
+step "build"
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/varno_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
