@@ -25,14 +25,15 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt Multimedia plays the alarm sounds through GStreamer, and its player crashes when it is
 # created without these elements.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio")
+# CPack indents the lines and marks the empty one as a paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "mainboard health monitor for the desktop
- VARNO watches a PC mainboard's health from a small window: the mainboard
- and CPU temperatures as bars, the speeds of three fans and six supply
- voltages. A compact mini window shows just the two temperatures. Two
- temperature alarms play a sound and show a warning once a limit is reached.
- .
- The readings come from the kernel's hardware-monitor drivers, or from an
- LM78 chip and an LM75 sensor read through the I/O ports.")
+VARNO watches a PC mainboard's health from a small window: the mainboard
+and CPU temperatures as bars, the speeds of three fans and six supply
+voltages. A compact mini window shows just the two temperatures. Two
+temperature alarms play a sound and show a warning once a limit is reached.
+
+The readings come from the kernel's hardware-monitor drivers, or from an
+LM78 chip and an LM75 sensor read through the I/O ports.")
 
 # The port helper (varno-portio) is not built yet. When its target exists, the package installs
 # it into libexec/varno and gives it its capabilities after installation; nothing else in the

@@ -117,10 +117,13 @@ ini="$home/.config/varno/VARNO.INI"
 [ -f "$ini" ] || { echo "package-test: Exit wrote no $ini" >&2; exit 1; }
 grep -q "^Pos_LEFT=300" "$ini" || { echo "package-test: $ini has no Pos_LEFT=300" >&2; cat "$ini" >&2; exit 1; }
 [ -z "$(ls -A "$cwd")" ] || { echo "package-test: files in the current directory: $(ls -A "$cwd")" >&2; exit 1; }
+echo "Exit wrote $ini and nothing in the current directory:"
+cat -v "$ini"
 start_app
 win=$(main_window)
 eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$win")"
 [ "$X,$Y" = "300,200" ] || { echo "package-test: reopened at $X,$Y, not 300,200" >&2; exit 1; }
+echo "the next start opened at $X,$Y"
 press_exit "$win"
 [ -z "$(ls -A "$cwd")" ] || { echo "package-test: files in the current directory: $(ls -A "$cwd")" >&2; exit 1; }
 kill "$xvfb" 2>/dev/null || true
@@ -138,5 +141,6 @@ while IFS= read -r path; do
   left=1
 done < "$work/files"
 [ "$left" -eq 0 ]
+echo "none of the $(wc -l < "$work/files") paths of the package is left"
 [ -f "$ini" ]  # the user's settings stay
 echo "package-test: all checks passed"
