@@ -45,9 +45,11 @@ for preset in "${presets[@]}"; do
       rm -rf build/dist-release build/dist-o3
       cmake -S . -B build/dist-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
       cmake --build build/dist-release -j "$(nproc)"
+      # The program alone: the tests are built with the presets already, and this build is
+      # about the optimiser's view of the program's code.
       echo "=== dist: Debian's build flags with -O3"
       CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) -O3" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-        cmake -S . -B build/dist-o3
+        cmake -S . -B build/dist-o3 -DVARNO_BUILD_TESTS=OFF -DVARNO_BUILD_BENCH=OFF
       cmake --build build/dist-o3 -j "$(nproc)"
       ;;
     package)
