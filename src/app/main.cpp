@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varno"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.varno.Varno"));  // its menu entry
+  QGuiApplication::setDesktopFileName(QStringLiteral(VARNO_APP_ID));  // its menu entry
 
   QStringList words;
   const QStringList args = QCoreApplication::arguments();
