@@ -261,3 +261,13 @@ TEST_F(SettingsPlaceTest, AFileInTheCurrentDirectoryIsUsedAndWrittenBackThere) {
   EXPECT_EQ(readFile(iniPath(dir)), expectedFile());
   EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".config/varno"))));
 }
+
+TEST_F(SettingsPlaceTest, StartingAndClosingWritesNoSettingsAnywhere) {
+  ProgramRun run(desktop, dir.path(), {}, false, home.path());
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run.output().toStdString();
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+  EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".config/varno"))));
+  EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
