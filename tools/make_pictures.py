@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the button glyphs and the program icon and writes them as XPM files under resources/."""
+"""Draws the button glyphs and the program icon: XPM files for the windows, and the desktop
+theme's icons (PNG at each size and a scalable SVG) under resources/icons/hicolor/."""
 # Run from anywhere: python3 tools/make_pictures.py. The XPM files are committed; rerun this
 # after changing a picture here and commit both. Pure Python, no imaging library needed.
 #
@@ -9,10 +10,16 @@
 
 import math
 import os
+import struct
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GLYPHS = os.path.join(ROOT, "resources", "glyphs")
 ICONS = os.path.join(ROOT, "resources", "icons")
+HICOLOR = os.path.join(ICONS, "hicolor")
+APP_ID = "io.github.varno.Varno"  # as VARNO_APP_ID in CMakeLists.txt
+# The desktop theme's sizes (hicolor), besides the scalable picture.
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 # The standard 16-colour palette; glyphs use only these.
 BLACK = "#000000"
@@ -240,49 +247,73 @@ def cancel_rows():
 
 
 # ---- the program icon ----
+#
+# One description of the icon, a list of shapes painted back to front in unit coordinates
+# (u right, v down, the picture spans 0..1). The bitmaps of every size and the scalable SVG are
+# all drawn from it, so they cannot drift apart.
+
+def rrect(x0, y0, x1, y1, r):
+    return ("rrect", x0, y0, x1, y1, r)
+
+
+def rect(x0, y0, x1, y1):
+    return ("rrect", x0, y0, x1, y1, 0.0)
+
+
+def circle(cx, cy, r):
+    return ("circle", cx, cy, r)
+
+
+TUBE_OUTER = rrect(0.67, 0.06, 0.85, 0.74, 0.09)
+TUBE_INNER = rrect(0.705, 0.095, 0.815, 0.74, 0.055)
+
+# (shape, colour, clip shape or None), back to front.
+ICON_SHAPES = (
+    # The board: a green card with a dark edge.
+    [(rrect(0.02, 0.02, 0.98, 0.98, 0.12), (0x0B, 0x3D, 0x19), None),
+     (rrect(0.07, 0.07, 0.93, 0.93, 0.08), (0x1E, 0x7B, 0x34), None),
+     # A trace from the chip to the contacts.
+     (rect(0.35, 0.66, 0.39, 0.82), (0xC8, 0x98, 0x18), None)]
+    # Silver legs left and right of the chip.
+    + [(rect(x0, 0.24 + 0.1 * k, x0 + 0.08, 0.295 + 0.1 * k), (0xD0, 0xD0, 0xD0), None)
+       for x0 in (0.12, 0.54) for k in range(4)]
+    # The monitoring chip: a black package with its pin-1 mark.
+    + [(rect(0.20, 0.22, 0.54, 0.66), (0x1A, 0x1A, 0x1A), None),
+       (rect(0.22, 0.24, 0.30, 0.32), (0x90, 0x90, 0x90), None)]
+    # Gold contacts along the lower edge.
+    + [(rect(0.12 + 0.11 * k, 0.82, 0.19 + 0.11 * k, 0.92), (0xE0, 0xB0, 0x20), None) for k in range(4)]
+    # Thermometer at the right: a white tube with a red column rising from a red bulb; the
+    # tube's wall is dark grey above the column and dark red beside it.
+    + [(TUBE_OUTER, (0x40, 0x40, 0x40), None),
+       (TUBE_OUTER, (0x7A, 0x00, 0x00), rect(0.60, 0.34, 0.90, 0.80)),
+       (TUBE_INNER, (0xF4, 0xF4, 0xF4), None),
+       (rect(0.725, 0.34, 0.795, 0.74), (0xE8, 0x10, 0x10), TUBE_INNER),
+       (circle(0.76, 0.78, 0.15), (0x7A, 0x00, 0x00), None),
+       (circle(0.76, 0.78, 0.11), (0xE8, 0x10, 0x10), None)])
+
+
+def shape_contains(shape, u, v):
+    if shape[0] == "circle":
+        _, cx, cy, r = shape
+        return math.hypot(u - cx, v - cy) <= r
+    _, x0, y0, x1, y1, r = shape
+    if r == 0.0:
+        return x0 <= u <= x1 and y0 <= v <= y1
+    cx = min(max(u, x0 + r), x1 - r)
+    cy = min(max(v, y0 + r), y1 - r)
+    return math.hypot(u - cx, v - cy) <= r
+
 
 def icon_scene(u, v):
-    """Colour (r, g, b) of the icon at unit coordinates (u right, v down), or None outside."""
-
-    def rounded_rect(x0, y0, x1, y1, r):
-        cx = min(max(u, x0 + r), x1 - r)
-        cy = min(max(v, y0 + r), y1 - r)
-        return math.hypot(u - cx, v - cy) <= r
-
-    def rect(x0, y0, x1, y1):
-        return x0 <= u <= x1 and y0 <= v <= y1
-
-    # Thermometer at the right: a white tube with a red column rising from a red bulb.
-    bulb = math.hypot(u - 0.76, v - 0.78)
-    if bulb <= 0.15:
-        return (0x7A, 0x00, 0x00) if bulb > 0.11 else (0xE8, 0x10, 0x10)
-    if rounded_rect(0.67, 0.06, 0.85, 0.74, 0.09):
-        if rounded_rect(0.705, 0.095, 0.815, 0.74, 0.055):
-            return (0xE8, 0x10, 0x10) if rect(0.725, 0.34, 0.795, 0.74) else (0xF4, 0xF4, 0xF4)
-        return (0x7A, 0x00, 0x00) if v > 0.34 else (0x40, 0x40, 0x40)
-
-    # The board: a green card with a dark edge.
-    if not rounded_rect(0.02, 0.02, 0.98, 0.98, 0.12):
-        return None
-    if not rounded_rect(0.07, 0.07, 0.93, 0.93, 0.08):
-        return (0x0B, 0x3D, 0x19)
-    # Gold contacts along the lower edge.
-    if 0.82 <= v <= 0.92 and 0.12 <= u <= 0.56 and (u - 0.12) % 0.11 < 0.07:
-        return (0xE0, 0xB0, 0x20)
-    # The monitoring chip: a black package with silver legs left and right.
-    if rect(0.20, 0.22, 0.54, 0.66):
-        if rect(0.22, 0.24, 0.30, 0.32):
-            return (0x90, 0x90, 0x90)  # pin-1 mark
-        return (0x1A, 0x1A, 0x1A)
-    if (rect(0.12, 0.24, 0.20, 0.64) or rect(0.54, 0.24, 0.62, 0.64)) and (v - 0.24) % 0.1 < 0.055:
-        return (0xD0, 0xD0, 0xD0)
-    # A trace from the chip to the contacts.
-    if rect(0.35, 0.66, 0.39, 0.82):
-        return (0xC8, 0x98, 0x18)
-    return (0x1E, 0x7B, 0x34)
+    """Colour (r, g, b) of the icon at unit coordinates, or None outside."""
+    for shape, colour, clip in reversed(ICON_SHAPES):
+        if shape_contains(shape, u, v) and (clip is None or shape_contains(clip, u, v)):
+            return colour
+    return None
 
 
-def icon_rows(size, samples=6):
+def icon_pixels(size, samples):
+    """Rows of (r, g, b, coverage 0..1) or None where nothing of the icon is."""
     rows = []
     for y in range(size):
         row = []
@@ -296,12 +327,67 @@ def icon_rows(size, samples=6):
                         hits += 1
                         for i in range(3):
                             acc[i] += c[i]
-            if hits * 2 < samples * samples:
-                row.append(CLEAR)
+            if hits == 0:
+                row.append(None)
             else:
-                row.append("#%02X%02X%02X" % tuple(round(a / hits) for a in acc))
+                row.append(tuple(round(a / hits) for a in acc) + (hits / (samples * samples),))
         rows.append(row)
     return rows
+
+
+def icon_rows(size, samples=6):
+    """The icon for the window (XPM): a pixel is the icon's where it covers half or more."""
+    return [[CLEAR if p is None or p[3] < 0.5 else "#%02X%02X%02X" % p[:3] for p in row]
+            for row in icon_pixels(size, samples)]
+
+
+def write_png(path, size, samples):
+    """The icon at size x size as an RGBA PNG, edges smoothed by their coverage."""
+    raw = bytearray()
+    for row in icon_pixels(size, samples):
+        raw.append(0)  # no filter
+        for p in row:
+            raw.extend((0, 0, 0, 0) if p is None else (p[0], p[1], p[2], round(p[3] * 255)))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = (b"\x89PNG\r\n\x1a\n"
+           + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+           + chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def svg_element(shape, scale, extra=""):
+    if shape[0] == "circle":
+        _, cx, cy, r = shape
+        return f'<circle cx="{cx * scale:g}" cy="{cy * scale:g}" r="{r * scale:g}"{extra}/>'
+    _, x0, y0, x1, y1, r = shape
+    corner = f' rx="{r * scale:g}"' if r else ""
+    return (f'<rect x="{x0 * scale:g}" y="{y0 * scale:g}" width="{(x1 - x0) * scale:g}" '
+            f'height="{(y1 - y0) * scale:g}"{corner}{extra}/>')
+
+
+def write_svg(path, scale=256):
+    clips = []
+    body = []
+    for shape, colour, clip in ICON_SHAPES:
+        extra = ' fill="#%02X%02X%02X"' % colour
+        if clip is not None:
+            clip_id = f"clip{len(clips)}"
+            clips.append(f'<clipPath id="{clip_id}">{svg_element(clip, scale)}</clipPath>')
+            extra += f' clip-path="url(#{clip_id})"'
+        body.append("  " + svg_element(shape, scale, extra))
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<svg xmlns="http://www.w3.org/2000/svg" width="{scale}" height="{scale}" '
+             f'viewBox="0 0 {scale} {scale}">',
+             "  <title>VARNO</title>",
+             "  <defs>" + "".join(clips) + "</defs>"] + body + ["</svg>"]
+    with open(path, "w", encoding="ascii") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def main():
@@ -319,6 +405,15 @@ def main():
         write_xpm(os.path.join(GLYPHS, name + ".xpm"), name, rows)
     for size in (16, 20, 32, 40):
         write_xpm(os.path.join(ICONS, f"varno{size}.xpm"), f"varno{size}", icon_rows(size))
+    for size in THEME_SIZES:
+        folder = os.path.join(HICOLOR, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        # Fewer samples per pixel on the big sizes keep the run short; each still has
+        # plenty for smooth edges.
+        write_png(os.path.join(folder, APP_ID + ".png"), size, 6 if size <= 64 else 3)
+    folder = os.path.join(HICOLOR, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    write_svg(os.path.join(folder, APP_ID + ".svg"))
 
 
 if __name__ == "__main__":

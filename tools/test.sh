@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
+# Besides the presets: "dist" builds as a distribution does, "package" makes, installs and
+# checks the Debian package (as root).
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(dev asan tsan)
+[ ${#presets[@]} -gt 0 ] || presets=(dev asan tsan dist package)
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
@@ -35,8 +37,34 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 for preset in "${presets[@]}"; do
-  echo "=== $preset: configure, build, test"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$(nproc)"
-  ctest --preset "$preset" -j 2
+  case "$preset" in
+    dist)
+      # The project's defaults from clean folders, where warnings are not errors: CMake's
+      # Release flags, and Debian's own build flags at -O3. The first also gives the package.
+      echo "=== dist: Release build with the project's defaults"
+      rm -rf build/dist-release build/dist-o3
+      cmake -S . -B build/dist-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+      cmake --build build/dist-release -j "$(nproc)"
+      # The program alone: the tests are built with the presets already, and this build is
+      # about the optimiser's view of the program's code.
+      echo "=== dist: Debian's build flags with -O3"
+      CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) -O3" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        cmake -S . -B build/dist-o3 -DVARNO_BUILD_TESTS=OFF -DVARNO_BUILD_BENCH=OFF
+      cmake --build build/dist-o3 -j "$(nproc)"
+      ;;
+    package)
+      echo "=== package: build, install, check, remove"
+      sudo=""
+      [ "$(id -u)" -eq 0 ] || sudo="sudo"
+      package_build=""
+      [ -f build/dist-release/CMakeCache.txt ] && package_build=build/dist-release
+      $sudo tools/package-test.sh $package_build
+      ;;
+    *)
+      echo "=== $preset: configure, build, test"
+      cmake --preset "$preset"
+      cmake --build --preset "$preset" -j "$(nproc)"
+      ctest --preset "$preset" -j 2
+      ;;
+  esac
 done

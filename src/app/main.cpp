@@ -11,6 +11,7 @@
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "PortSource.h"
+#include "SettingsPath.h"
 #include "SimulatedBoard.h"
 #include "SourceSelection.h"
 #include "TApplication.h"
@@ -33,11 +34,14 @@ constexpr const char* kUsage =
     "                    wins over the Source setting (--simulate wins over both)\n"
     "  --list-sensors    list the kernel's sensors with their values and the readings\n"
     "                    they feed, then exit\n"
+    "  --settings=FILE   keep the settings in FILE\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "  --                end of the options: every argument after it is a word\n"
     "\n"
-    "Settings are kept in VARNO.INI in the current directory.\n";
+    "Settings are kept in VARNO.INI in the current directory if there is one there,\n"
+    "else in $XDG_CONFIG_HOME/varno/VARNO.INI (~/.config/varno/VARNO.INI when\n"
+    "XDG_CONFIG_HOME is not set), a folder made when the settings are first saved.\n";
 
 struct Options {
   bool help = false;
@@ -65,6 +69,8 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
       error = "varno: unknown source in '" + arg + "' (auto, hwmon or ports)";
       return false;
     }
+  } else if (arg.rfind(kSettingsOption, 0) == 0) {
+    if (!UseSettingsOption(std::string_view(arg).substr(kSettingsOption.size()), error)) return false;
   } else if (arg == kListSensorsOption) {
     options.listSensors = true;
   } else {
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varno"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral(VARNO_APP_ID));  // its menu entry
 
   QStringList words;
   const QStringList args = QCoreApplication::arguments();

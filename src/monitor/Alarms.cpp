@@ -90,6 +90,10 @@ QString ResolveSoundFile(const QString& name) {
   if (name.isEmpty()) return name;
   const QFileInfo file(name);
   if (file.isAbsolute() || file.exists()) return name;
-  const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-  return QFileInfo::exists(besideProgram) ? besideProgram : name;
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString besideProgram = programDir.filePath(name);
+  if (QFileInfo::exists(besideProgram)) return besideProgram;
+  // Installed: the default sounds are in share/varno/sounds.
+  const QString installed = programDir.filePath(QStringLiteral(VARNO_SOUNDS_FROM_BIN "/") + name);
+  return QFileInfo::exists(installed) ? installed : name;
 }

@@ -41,6 +41,7 @@ void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int
 void WaitForSoundEnd(TThread& thread, TAudioDevice& device);
 
 // The file an alarm plays for a sound name from the settings: a relative name that is not
-// found in the current directory is taken from the program's own directory, where the
-// default sounds are installed. Other names (and names found nowhere) are kept as they are.
+// found in the current directory is taken from the program's own directory (the build tree
+// keeps the default sounds there), else from share/varno/sounds of the installation. Other
+// names (and names found nowhere) are kept as they are.
 QString ResolveSoundFile(const QString& name);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "IniFile.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 
 namespace {
@@ -20,11 +21,12 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // The settings file, or an empty store when it cannot be read.
 TAsciiIniFile OpenSettingsOrEmpty(std::FILE* err) {
+  const std::string path = SettingsFilePath();
   try {
-    return TAsciiIniFile(kIniFileName);
+    return TAsciiIniFile(path);
   } catch (const std::exception& e) {
-    if (err) std::fprintf(err, "varno: %s: %s\n", kIniFileName, e.what());
-    return TAsciiIniFile::FromText(kIniFileName, "");
+    if (err) std::fprintf(err, "varno: %s: %s\n", path.c_str(), e.what());
+    return TAsciiIniFile::FromText(path, "");
   }
 }
 

@@ -223,6 +223,21 @@ void RemoveStaleTemporaries(const std::string& target) {
   ::closedir(dir);
 }
 
+// Makes the missing folders on the way to target, each readable by its owner only (as the XDG
+// base directory rules ask for a config folder made on first write); existing ones stay as
+// they are. Returns 0 or the errno of the first folder that could not be made.
+int MakeMissingFolders(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos || slash == 0) return 0;
+  const std::string folder = target.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  if (const int err = MakeMissingFolders(folder)) return err;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
 // Replaces fileName with text so that, whatever fails, either the old or the new file is
 // there whole: temporary file, flush to disk, rename. Where no temporary file can be made
 // beside it (a directory the user may not write, holding a file they may), the file is
@@ -243,6 +258,9 @@ void ReplaceFileContents(const std::string& fileName, const std::string& text) {
     ::close(probe);
   }
 
+  if (!exists) {
+    if (const int err = MakeMissingFolders(target)) ThrowWriteError(fileName, err);
+  }
   std::string tempName;
   const int fd = CreateTemporaryBeside(target, exists ? (old.st_mode & 0777) : 0666, tempName);
   if (fd < 0) {

@@ -68,6 +68,8 @@ class TAsciiIniFile {
   // flushed; the old text stays if the file cannot be opened for writing. An existing file
   // that this process may not write is never replaced. The old file's permissions are kept; a
   // symbolic link is followed (even to a target not yet there) and its target rewritten.
+  // Missing folders on the way to a new file are made, readable by their owner only (the
+  // user's config folder on the first write).
   // Throws EInOutError naming the file and the reason; the store then stays changed.
   void UpdateFile();
   // Writes back, then frees the store. A store destroyed without Close writes nothing.

@@ -35,7 +35,7 @@ struct TSettingsRecord {
 // The program's one record.
 extern TSettingsRecord Settings;
 
-// The name of the settings file, looked up in the current directory at each access.
+// The settings file's name; SettingsFilePath() (SettingsPath.h) says where it is.
 inline constexpr const char* kIniFileName = "VARNO.INI";
 inline constexpr const char* kSection = "Settings";
 

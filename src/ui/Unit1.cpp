@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "MonitorState.h"
 #include "ReadingsPresenter.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
@@ -46,7 +47,7 @@ void TForm1::Form1OnSetupShow() {
   }
 
   // The settings file is read once here: the window's place, the settings record, the source.
-  TAsciiIniFile ini(kIniFileName);
+  TAsciiIniFile ini(SettingsFilePath());
   setBottom(ini.ReadInteger(kSection, "Pos_BOTTOM", 0));
   setLeft(ini.ReadInteger(kSection, "Pos_LEFT", 0));
   LoadSettings(ini, Settings);
@@ -95,7 +96,7 @@ void TForm1::BitBtn2OnClick() {
 
 void TForm1::BitBtn1OnClick() {
   TApplication::Guard(this, "BitBtn1OnClick", [this] {
-    TAsciiIniFile ini(kIniFileName);
+    TAsciiIniFile ini(SettingsFilePath());
     ini.WriteInteger(kSection, "Pos_BOTTOM", Bottom());
     ini.WriteInteger(kSection, "Pos_LEFT", Left());
     ini.UpdateFile();

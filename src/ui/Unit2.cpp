@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IniFile.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 
@@ -22,7 +23,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
 }
 
 void TForm2::Form2OnSetupShow() {
-  TAsciiIniFile ini(kIniFileName);
+  TAsciiIniFile ini(SettingsFilePath());
   // Bottom counts the frame, which exists only with the on-screen window: without it the
   // dialog would be placed for a frameless height and sit lower by the frame once shown
   // (and every Cancel would store it lower still).
@@ -63,7 +64,7 @@ void TForm2::BitBtn1OnClick() {
     if (!IntegerTextInRange(text(Edit2), 0, kLongestInterval))
       throw EConvertError("The refresh interval must be between 0 and 32767 msec.");
 
-    TAsciiIniFile ini(kIniFileName);
+    TAsciiIniFile ini(SettingsFilePath());
     ini.WriteBool(kSection, "MesUnits", CelsFaren->isChecked());
     ini.WriteBool(kSection, "AlOnTop", AlOnTop->isChecked());
     ini.WriteString(kSection, "TempAdj", text(Edit1));
@@ -99,7 +100,7 @@ void TForm2::BitBtn1OnClick() {
 
 void TForm2::BitBtn2OnClick() {
   TApplication::Guard(this, "BitBtn2OnClick", [this] {
-    TAsciiIniFile ini(kIniFileName);
+    TAsciiIniFile ini(SettingsFilePath());
     ini.WriteInteger(kSection, "SetPos_BOTTOM", Bottom());
     ini.WriteInteger(kSection, "SetPos_LEFT", Left());
     ini.UpdateFile();

@@ -3,6 +3,7 @@
 
 #include "IniFile.h"
 #include "MonitorState.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 
@@ -15,7 +16,7 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
 
 void TForm3::Form3OnSetupShow() {
   // Placement at the first showing; an unreadable file stops the showing.
-  TAsciiIniFile ini(kIniFileName);
+  TAsciiIniFile ini(SettingsFilePath());
   setBottom(ini.ReadInteger(kSection, "MiniPos_BOTTOM", 0));
   setLeft(ini.ReadInteger(kSection, "MiniPos_LEFT", 0));
   ini.Close();
@@ -27,7 +28,7 @@ void TForm3::BitBtn1OnClick() {
     MiniMode = false;
     Hide();
     if (TForm* monitor = ActiveMonitorForm.load()) monitor->Show();
-    TAsciiIniFile ini(kIniFileName);
+    TAsciiIniFile ini(SettingsFilePath());
     ini.WriteInteger(kSection, "MiniPos_BOTTOM", Bottom());
     ini.WriteInteger(kSection, "MiniPos_LEFT", Left());
     ini.UpdateFile();

@@ -258,8 +258,18 @@ bool Desktop::screenshot(const QString& path) const {
   return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
-ProgramRun::ProgramRun(const Desktop& desktop, const QString& workDir, const QStringList& args, bool unprivileged) {
-  process_.setProcessEnvironment(desktop.environment());
+ProgramRun::ProgramRun(const Desktop& desktop, const QString& workDir, const QStringList& givenArgs, bool unprivileged,
+                       const QString& home) {
+  QProcessEnvironment env = desktop.environment();
+  QStringList args = givenArgs;
+  env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  if (home.isEmpty()) {
+    env.insert(QStringLiteral("HOME"), privateHome_.path());
+    args.prepend(QStringLiteral("--settings=VARNO.INI"));
+  } else {
+    env.insert(QStringLiteral("HOME"), home);
+  }
+  process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(workDir);
   process_.setProcessChannelMode(QProcess::MergedChannels);
   if (unprivileged) {

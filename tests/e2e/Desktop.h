@@ -76,7 +76,12 @@ class ProgramRun {
  public:
   // unprivileged: run as the user "nobody" (for tests that need file permissions to bite
   // while the tests themselves run as root).
-  ProgramRun(const Desktop& desktop, const QString& workDir, const QStringList& args, bool unprivileged = false);
+  // Settings: without home, the program keeps them in workDir's VARNO.INI (--settings=VARNO.INI)
+  // and gets a private empty home, so no test ever touches the real one. With home, it is
+  // started as from a desktop menu: HOME=home, no XDG_CONFIG_HOME, no --settings, so it finds
+  // its settings file by its own rule.
+  ProgramRun(const Desktop& desktop, const QString& workDir, const QStringList& args, bool unprivileged = false,
+             const QString& home = {});
   ~ProgramRun();
   // Waits for the end; returns the exit code, or nullopt on timeout or crash.
   std::optional<int> waitForExit(int timeoutMs);
@@ -85,6 +90,7 @@ class ProgramRun {
   qint64 pid() const { return process_.processId(); }
 
  private:
+  QTemporaryDir privateHome_;
   QProcess process_;
   QString output_;
 };

@@ -53,8 +53,9 @@ def main():
     failures = []
     workdir = tempfile.mkdtemp()
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    proc = subprocess.Popen([program, "--simulate"] if "--no-simulate" not in sys.argv else [program],
-                            cwd=workdir, env=env)
+    # Exit writes the settings: into the scratch folder, never into the user's config folder.
+    args = [program, "--settings=VARNO.INI"] + (["--simulate"] if "--no-simulate" not in sys.argv else [])
+    proc = subprocess.Popen(args, cwd=workdir, env=env)
     try:
         window = find_window(proc, "VARNO Monitor")
         if window is None:

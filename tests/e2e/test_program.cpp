@@ -288,3 +288,59 @@ TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindo
 }
 
 }  // namespace
+
+// Started as from a desktop menu (no --settings, a fresh HOME): where Exit puts the settings.
+class SettingsPlaceTest : public ProgramTest {
+ protected:
+  // Starts the program in dir with HOME=home, moves the main window to 300,200, presses Exit.
+  void exitAt300x200() {
+    ProgramRun run(desktop, dir.path(), {}, false, home.path());
+    auto main = desktop.waitForViewable(kMain, 10000);
+    ASSERT_TRUE(main) << run.output().toStdString();
+    desktop.moveWindow(*main, 300, 200);
+    QThread::msleep(300);
+    const QPoint exit = exitButton(*main);
+    desktop.click(exit.x(), exit.y());
+    EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0)) << run.output().toStdString();
+  }
+  QByteArray expectedFile() const {
+    return QStringLiteral("[Settings]\r\n\r\nPos_BOTTOM=%1\r\nPos_LEFT=300\r\n\r\n")
+        .arg(desktop.screenHeight() - 200 - 229)
+        .toUtf8();
+  }
+  QString homeIni() const { return home.filePath(QStringLiteral(".config/varno/VARNO.INI")); }
+  QTemporaryDir home;
+};
+
+TEST_F(SettingsPlaceTest, WithoutAFileHereTheSettingsGoToTheUsersConfigFolder) {
+  exitAt300x200();
+  EXPECT_EQ(readFile(homeIni()), expectedFile());
+  EXPECT_EQ(QFile(home.filePath(QStringLiteral(".config/varno"))).permissions() & QFileDevice::ReadOther,
+            QFileDevice::Permissions{});
+  EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+      << "nothing may land in the current directory";
+
+  ProgramRun again(desktop, dir.path(), {}, false, home.path());
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(desktop.geometry(*main).topLeft(), QPoint(300, 200));
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(again.waitForExit(5000), std::optional<int>(0));
+}
+
+TEST_F(SettingsPlaceTest, AFileInTheCurrentDirectoryIsUsedAndWrittenBackThere) {
+  writeFile(iniPath(dir), "[Settings]\r\n");
+  exitAt300x200();
+  EXPECT_EQ(readFile(iniPath(dir)), expectedFile());
+  EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".config/varno"))));
+}
+
+TEST_F(SettingsPlaceTest, StartingAndClosingWritesNoSettingsAnywhere) {
+  ProgramRun run(desktop, dir.path(), {}, false, home.path());
+  auto main = desktop.waitForViewable(kMain, 10000);
+  ASSERT_TRUE(main) << run.output().toStdString();
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
+  EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".config/varno"))));
+  EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}

@@ -3,9 +3,15 @@
 
 #include <QApplication>
 
+#include "SettingsPath.h"
+
 int main(int argc, char** argv) {
   // gtest_discover_tests runs the binary without the test's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The windows under test keep their settings in the current directory's VARNO.INI, which
+  // each fixture makes its own; the user's config folder is never touched. How the program
+  // finds its file is tested in the settings and end-to-end tests.
+  SetSettingsFile("VARNO.INI");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

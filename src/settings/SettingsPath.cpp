@@ -1,0 +1,104 @@
+// The settings file's place: --settings=FILE, ./VARNO.INI, or the user's config folder.
+#include "SettingsPath.h"
+
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "SettingsRecord.h"
+
+namespace {
+
+std::mutex explicitMutex;
+std::string explicitFile;  // empty: none given
+
+// Longest path we accept from the environment or the command line (the kernel's own limit).
+constexpr std::size_t kMaxPath = PATH_MAX - 1;
+
+// An environment value we may build a path on: absolute (a relative XDG_CONFIG_HOME is
+// to be ignored), and short enough that the file's path still fits.
+std::optional<std::string> UsableFolder(const std::optional<std::string>& value) {
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  if (value->size() > kMaxPath - 64) return std::nullopt;
+  return value;
+}
+
+std::string Join(std::string folder, std::string_view name) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder != "/") folder += '/';
+  folder += name;
+  return folder;
+}
+
+// An environment variable, or nothing (also nothing when the process runs with raised
+// privileges, where the environment is not the user's to trust).
+std::optional<std::string> Environment(const char* name) {
+  const char* value = ::secure_getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value, ::strnlen(value, kMaxPath + 1));
+}
+
+std::optional<std::string> PasswordHome() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (size <= 0 || size > 1 << 20) size = 16384;
+  std::vector<char> buffer(static_cast<std::size_t>(size));
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return std::nullopt;
+  return std::string(found->pw_dir, ::strnlen(found->pw_dir, kMaxPath + 1));
+}
+
+}  // namespace
+
+std::string SettingsFilePathFor(const SettingsLookup& lookup) {
+  if (lookup.explicitFile && !lookup.explicitFile->empty()) return *lookup.explicitFile;
+  if (lookup.inCurrentDirectory) return kIniFileName;
+  std::optional<std::string> configHome = UsableFolder(lookup.xdgConfigHome);
+  if (!configHome) {
+    std::optional<std::string> home = UsableFolder(lookup.home);
+    if (!home) home = UsableFolder(lookup.passwordHome);
+    if (home) configHome = Join(*home, ".config");
+  }
+  if (!configHome) return kIniFileName;
+  return Join(Join(*configHome, "varno"), kIniFileName);
+}
+
+std::string SettingsFilePath() {
+  SettingsLookup lookup;
+  {
+    const std::lock_guard<std::mutex> lock(explicitMutex);
+    if (!explicitFile.empty()) return explicitFile;
+  }
+  struct stat st {};
+  lookup.inCurrentDirectory = ::lstat(kIniFileName, &st) == 0;
+  if (lookup.inCurrentDirectory) return kIniFileName;
+  lookup.xdgConfigHome = Environment("XDG_CONFIG_HOME");
+  lookup.home = Environment("HOME");
+  if (!UsableFolder(lookup.xdgConfigHome) && !UsableFolder(lookup.home)) lookup.passwordHome = PasswordHome();
+  return SettingsFilePathFor(lookup);
+}
+
+void SetSettingsFile(std::string path) {
+  const std::lock_guard<std::mutex> lock(explicitMutex);
+  explicitFile = std::move(path);
+}
+
+bool UseSettingsOption(std::string_view file, std::string& error) {
+  if (file.empty()) {
+    error = "varno: --settings= needs a file name";
+    return false;
+  }
+  if (file.size() > kMaxPath) {
+    error = "varno: the file name in --settings= is too long";
+    return false;
+  }
+  SetSettingsFile(std::string(file));
+  return true;
+}

@@ -1,0 +1,37 @@
+// Where the settings file lives: beside the user (current directory), in the user's config
+// folder, or where --settings=FILE says.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The command-line option that names the settings file outright.
+inline constexpr std::string_view kSettingsOption = "--settings=";
+
+// The settings file, looked up again at each access:
+//  1. the file given by --settings=FILE (SetSettingsFile), as given;
+//  2. else VARNO.INI in the current directory, if there is anything of that name (a file
+//     there is read and written back there, as always);
+//  3. else VARNO.INI in the folder "varno" under the user's config folder:
+//     $XDG_CONFIG_HOME/varno/VARNO.INI, or ~/.config/varno/VARNO.INI when XDG_CONFIG_HOME is
+//     unset, empty or not an absolute path; the folder is made when the file is first written;
+//  4. else (no usable home folder at all) VARNO.INI in the current directory.
+std::string SettingsFilePath();
+
+// Sets (or, with an empty path, clears) the file named by --settings=FILE.
+void SetSettingsFile(std::string path);
+
+// What the lookup above depends on, so the rule can be checked without the process's state.
+struct SettingsLookup {
+  std::optional<std::string> explicitFile;   // --settings=FILE
+  bool inCurrentDirectory = false;           // something named VARNO.INI in the current directory
+  std::optional<std::string> xdgConfigHome;  // $XDG_CONFIG_HOME as found
+  std::optional<std::string> home;           // $HOME as found
+  std::optional<std::string> passwordHome;   // the user's home from the password database
+};
+std::string SettingsFilePathFor(const SettingsLookup& lookup);
+
+// The part of --settings=FILE after the "=", checked: false (with a message) for an empty
+// name or one too long to be a path.
+bool UseSettingsOption(std::string_view file, std::string& error);
