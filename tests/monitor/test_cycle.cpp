@@ -588,7 +588,12 @@ TEST_F(CycleTest, ABusyGuiGetsOnlyTheLatestPassNeverAQueue) {
   const std::uint64_t before = thread.CyclesCompleted();
   QThread::msleep(300);
   EXPECT_GT(thread.CyclesCompleted() - before, 20u) << "the thread never waits for the GUI";
+  // The thread stops while the GUI is still busy, so no pass comes after the one waiting.
   thread.Terminate();
+  QElapsedTimer stopping;
+  stopping.start();
+  while (!thread.Finished() && stopping.elapsed() < 5000) QThread::msleep(1);
+  ASSERT_TRUE(thread.Finished());
   thread.WaitFor();  // delivers what waits for the GUI
   QCoreApplication::processEvents();
   EXPECT_EQ(shown, 1) << "one pass shown, the latest, however many were taken";
