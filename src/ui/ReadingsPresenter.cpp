@@ -7,6 +7,7 @@
 
 #include "CycleText.h"
 #include "MonitorState.h"
+#include "Unit1.h"
 
 namespace {
 
@@ -43,6 +44,14 @@ void ReadingsPresenter::Show(const ReadingsPass& pass) {
   if (pass.miniMode && MiniMode.load() && !mainForm_.isNull() && ActiveMonitorForm.load() == mainForm_.data())
     mainForm_->Hide();
 
+  if (!pass.source.empty() && pass.source != source_) {
+    source_ = pass.source;
+    creditLine_ = TForm1::CreditLine(QString::fromStdString(pass.source));
+  }
+  if (status_ && !pass.sourceDetails.empty() && pass.sourceDetails != sourceDetails_) {
+    sourceDetails_ = pass.sourceDetails;
+    status_->setToolTip(QString::fromStdString(pass.sourceDetails));
+  }
   const Readings& readings = pass.readings;
   const QString status = readings.chipPresent ? creditLine_ : Latin1(cycletext::kNotDetected);
   if (status_ && status != statusWritten_) {

@@ -23,8 +23,10 @@ struct HwmonSensor {
   SensorKind kind = SensorKind::Temp;
   int index = 0;           // the N of tempN, fanN, inN
   std::string name;        // "temp1", "fan2", "in0"
-  std::string label;       // the label file's text, empty when the chip gives none
+  std::string label;       // the label in force (the configuration's, else the kernel's); empty when none
   std::string inputPath;   // full path of the _input file
+  int subfeature = -1;     // libsensors' number of the _input subfeature
+  bool computed = false;   // the configuration's compute line changes the value
 };
 
 // One hwmonN entry with its chip name and inputs.
@@ -33,6 +35,8 @@ struct HwmonChip {
   std::string dirName;     // "hwmon2"
   std::string name;        // contents of the name file: "it87", "coretemp", "lm78"
   std::string device;      // last part of the device link ("it87.656", "0-002d"), may be empty
+  std::string stableName;  // libsensors' name, the same at every boot: "it87-isa-0290"
+  const void* handle = nullptr;  // libsensors' chip while its scan is current
   std::vector<HwmonSensor> sensors;  // temperatures, then fans, then voltages, each by index
 
   const HwmonSensor* Find(std::string_view sensorName) const;
