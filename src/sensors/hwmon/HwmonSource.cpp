@@ -70,7 +70,9 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
       anyFeed_ = true;
     }
   }
-  lookAgain_ = AnyMissing(options_.mapping, resolved);
+  for (std::size_t i = 0; i < kReadingCount; ++i)
+    if (feeds_[i].active) lost_.reset(i);
+  lookAgain_ = AnyMissing(options_.mapping, resolved) || lost_.any();
   nextLook_ = now + options_.rescanInterval;
 
   std::string description = anyFeed_ ? "kernel: " + DescribeChips(chips, resolved, false) : kNoSensors;
@@ -82,62 +84,60 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   details_ = std::move(details);
 }
 
-std::optional<double> HwmonSource::ReadFeed(const Feed& feed, bool& gone) {
-  const HwmonChip& chip = scan_.chips[feed.chip];
-  double value = 0;
-  switch (hwmon::ReadKernelValue(scan_, chip, chip.sensors[feed.sensor], value)) {
-    case hwmon::KernelRead::Ok:
-      return value;
-    case hwmon::KernelRead::Gone:
-      gone = true;
-      return std::nullopt;
-    case hwmon::KernelRead::Failed:
-      return std::nullopt;
-    case hwmon::KernelRead::Stale:
-      // Someone else in this process scanned since (--list-sensors, a second source): the
-      // chips are no longer the library's; take them anew at the next pass.
-      gone = true;
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 Readings HwmonSource::Read() {
   const auto now = std::chrono::steady_clock::now();
   if (lookAgain_ && now >= nextLook_) {
-    // Only the directory listing, unless it changed.
-    if (hwmon::ListHwmonEntries() != entries_)
+    // While a sensor is lost, scan in full (its file may come back in the same entry);
+    // otherwise only the directory listing, and a scan only when it changed.
+    if (lost_.any() || hwmon::ListHwmonEntries() != entries_)
       Rescan(now);
     else
       nextLook_ = now + options_.rescanInterval;
   }
   Readings readings;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool stale = false;
+    readings = ReadOnce(stale);
+    if (!stale) break;
+    // Someone else in this process scanned since (--list-sensors, a second source): the chips
+    // are no longer the library's. Take them anew and read again.
+    Rescan(now);
+  }
+  return readings;
+}
+
+Readings HwmonSource::ReadOnce(bool& stale) {
+  Readings readings;
   readings.chipPresent = true;
-  bool gone = false;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     const Feed& feed = feeds_[i];
     if (!feed.active) continue;
-    const std::optional<double> value = ReadFeed(feed, gone);
-    if (!value) continue;
+    const HwmonChip& chip = scan_.chips[feed.chip];
+    double value = 0;
+    const hwmon::KernelRead result = hwmon::ReadKernelValue(scan_, chip, chip.sensors[feed.sensor], value);
+    if (result == hwmon::KernelRead::Stale) {
+      stale = true;
+      return readings;
+    }
+    if (result == hwmon::KernelRead::Gone) {
+      // Its chip was removed or reloaded: look again from the next pass on until it is back.
+      lost_.set(i);
+      lookAgain_ = true;
+      nextLook_ = std::chrono::steady_clock::time_point::min();
+    }
+    if (result != hwmon::KernelRead::Ok) continue;
     const ReadingId id = kReadingTable[i].id;
     switch (kReadingTable[i].kind) {
       case ReadingKind::Temperature:
-        if (const auto celsius = hwmon::CelsiusFromKernel(*value)) readings.Set(id, static_cast<double>(*celsius));
+        if (const auto celsius = hwmon::CelsiusFromKernel(value)) readings.Set(id, static_cast<double>(*celsius));
         break;
       case ReadingKind::Fan:
-        if (const auto rpm = hwmon::RpmFromKernel(*value)) readings.Set(id, static_cast<double>(*rpm));
+        if (const auto rpm = hwmon::RpmFromKernel(value)) readings.Set(id, static_cast<double>(*rpm));
         break;
       case ReadingKind::Voltage:
-        readings.Set(id, hwmon::VoltsFromKernel(*value, feed.scale));
+        readings.Set(id, hwmon::VoltsFromKernel(value, feed.scale));
         break;
     }
-  }
-  // A file that went away: its chip was removed or reloaded. Scan again at the next pass, and
-  // then whenever the listing changes, until it is back.
-  if (gone) {
-    lookAgain_ = true;
-    entries_.clear();
-    nextLook_ = now;
   }
   return readings;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -16,9 +17,10 @@
 
 // Reads the sensors the mapping chose (HwmonMapping.h) through libsensors every pass, with the
 // sensors configuration applied. The scan and the choice are kept. While some reading has no
-// sensor, or a chip went away (a file gone), the hwmon class directory is listed once per
-// rescan interval, and only when the listing changed is the library scanned again and the
-// rules choose again: a driver loaded late is found without a restart.
+// sensor, the hwmon class directory is listed once per rescan interval, and only when the
+// listing changed is the library scanned again and the rules choose again: a driver loaded
+// late is found without a restart. A file that went away (a driver unloaded or reloaded) is
+// looked for with a full scan, at the next pass and then once per interval, until it is back.
 //
 // A reading without a sensor, or whose file fails to read this pass, is empty ("n/a"); the
 // others go on. chipPresent is always true: missing sensors are shown as such, never as a
@@ -55,13 +57,14 @@ class HwmonSource final : public ReadingSource {
   };
 
   void Rescan(std::chrono::steady_clock::time_point now);
-  std::optional<double> ReadFeed(const Feed& feed, bool& gone);
+  Readings ReadOnce(bool& stale);
 
   Options options_;
   hwmon::KernelScan scan_;
   std::array<Feed, kReadingCount> feeds_;
   bool anyFeed_ = false;
   bool lookAgain_ = false;               // something missing or gone: list the directory now and then
+  std::bitset<kReadingCount> lost_;      // readings whose file went away, until a scan feeds them again
   std::vector<std::string> entries_;     // the hwmon class listing the last scan saw
   std::chrono::steady_clock::time_point nextLook_;
   mutable std::mutex descriptionMutex_;
