@@ -484,7 +484,11 @@ TEST_F(HwmonSourceTest, ANamedConfigurationReplacesTheSystemsAndABadOneIsLeftOut
   const std::string board = tree.Base() + "/board.conf";
   std::ofstream(board) << kNct6775BoardFile;
   const std::string broken = tree.Base() + "/broken.conf";
-  std::ofstream(broken) << "label in4 \"+12V\"\n";  // before any chip statement
+  std::ofstream(broken) << "chip \"nct6775-*\"\n    compute in4 @*(, @\n";
+  // libsensors keeps the last chip of one configuration across its cleanup; a statement before
+  // any chip statement in the next one must not reach it (it crashed the second init).
+  const std::string labelFirst = tree.Base() + "/label-first.conf";
+  std::ofstream(labelFirst) << "label in4 \"+12V\"\n";
   const struct {
     const char* name;
     std::string file;
@@ -497,6 +501,7 @@ TEST_F(HwmonSourceTest, ANamedConfigurationReplacesTheSystemsAndABadOneIsLeftOut
       {"a directory", tree.Base(), Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}),
        "Sensors configuration: "},
       {"parse error", broken, Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}), "Sensors configuration: "},
+      {"label before any chip", labelFirst, Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}), ""},
   };
   for (const auto& c : cases) {
     HwmonSource::Options options = OptionsFor();

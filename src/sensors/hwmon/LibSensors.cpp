@@ -35,38 +35,62 @@ bool libraryInitialised = false;
 std::uint64_t libraryGeneration = 0;
 std::string parseErrors;  // what the parser reported during the init under way
 
-void CollectParseError(const char* error, const char* fileName, int line) {
-  if (!parseErrors.empty()) return;  // the first error says enough
-  parseErrors = std::string(fileName ? fileName : "configuration") + ":" + std::to_string(line) + ": " +
-                (error ? error : "parse error");
-}
-void CollectParseErrorNoFile(const char* error, int line) { CollectParseError(error, nullptr, line); }
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The configuration file named by the user: a regular file of a sane size, never a device
-// or a pipe that would block the start.
-File OpenConfig(const std::string& path, std::string& problem) {
+// The library's parser keeps the chip of the last chip statement across a cleanup, so a
+// configuration that begins with another statement (a label before any chip: a mistake, but
+// a user's) would write into freed memory on the second init. Every named configuration is
+// therefore handed over behind a chip statement of its own that matches no chip; the parser's
+// line numbers count it.
+constexpr std::string_view kLeadingChip = "chip \"varno-isa-*\"\n";
+int leadingLines = 0;      // lines before the user's file in what the parser reads
+std::string parsedFile;    // the user's file's name, for the parser's messages
+
+void CollectParseError(const char* error, const char* fileName, int line) {
+  if (!parseErrors.empty()) return;  // the first error says enough
+  const std::string name = !parsedFile.empty() ? parsedFile : fileName ? fileName : "configuration";
+  parseErrors = name + ":" + std::to_string(line - leadingLines) + ": " +
+                (error ? error : "parse error");
+}
+void CollectParseErrorNoFile(const char* error, int line) { CollectParseError(error, nullptr, line); }
+
+// The configuration file named by the user, behind the leading chip statement: a regular file
+// of a sane size, never a device or a pipe that would block the start.
+std::optional<std::string> ReadConfig(const std::string& path, std::string& problem) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     problem = path + ": " + std::strerror(errno);
-    return nullptr;
+    return std::nullopt;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxConfigBytes) {
     problem = path + ": not a sensors configuration file";
     ::close(fd);
-    return nullptr;
+    return std::nullopt;
   }
-  File file(::fdopen(fd, "r"));
-  if (!file) {
-    problem = path + ": " + std::strerror(errno);
-    ::close(fd);
+  std::string text(kLeadingChip);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      problem = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > static_cast<std::size_t>(kMaxConfigBytes) + kLeadingChip.size()) {
+      problem = path + ": not a sensors configuration file";
+      ::close(fd);
+      return std::nullopt;
+    }
   }
-  return file;
+  ::close(fd);
+  return text;
 }
 
 // Initialises the library with the configuration (the system's for an empty name); when that
@@ -79,20 +103,31 @@ std::string InitLibrary(const std::string& configFile) {
   parseErrors.clear();
 
   std::string problem;
-  File config;
+  leadingLines = 0;
+  parsedFile = configFile;
   bool tryConfig = true;
+  std::optional<std::string> text;
+  File config;
   if (!configFile.empty()) {
-    config = OpenConfig(configFile, problem);
+    text = ReadConfig(configFile, problem);
+    if (text) {
+      config.reset(::fmemopen(text->data(), text->size(), "r"));
+      leadingLines = 1;
+    }
     tryConfig = config != nullptr;
+    if (text && !config) problem = configFile + ": " + std::strerror(errno);
   }
   if (tryConfig) {
     const int result = sensors_init(config.get());
     if (result == 0) {
       libraryInitialised = true;
-      return {};
+      // Errors the parser reports and then reads past.
+      return parseErrors;
     }
     problem = !parseErrors.empty() ? parseErrors : std::string(sensors_strerror(result));
   }
+  leadingLines = 0;
+  parsedFile.clear();
   // Without a configuration the kernel's own labels still apply.
   File empty(std::fopen("/dev/null", "r"));
   const int result = empty ? sensors_init(empty.get()) : -SENSORS_ERR_ACCESS_R;
