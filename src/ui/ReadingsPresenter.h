@@ -43,7 +43,7 @@ class ReadingsPresenter {
   QPointer<TStatusBar> status_;
   QString creditLine_;
   std::string source_;         // the source text the credit line was made from
-  std::string sourceDetails_;  // the status line's tool tip
+  std::string sourceDetails_;  // the status line's tool tip while the sensors answer
   QString statusWritten_;
   std::array<Target, kReadingCount> main_{};
   std::array<Target, kReadingCount> mini_{};

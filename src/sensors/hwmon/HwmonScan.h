@@ -1,15 +1,11 @@
-// The kernel's hardware-monitor sensors as sysfs lays them out: the directory scan and the file reads.
+// The kernel's hardware-monitor sensors: chips and inputs as a scan found them, and the read of one sysfs value.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hwmon {
-
-// The kernel's default place for the hwmon class (one hwmonN entry per chip).
-inline constexpr const char* kSysfsHwmonRoot = "/sys/class/hwmon";
 
 // The three kinds of input the monitor shows. The kernel's units: temperatures in millidegrees
 // Celsius, fans in revolutions per minute, voltages in millivolts.
@@ -42,12 +38,6 @@ struct HwmonChip {
   const HwmonSensor* Find(std::string_view sensorName) const;
 };
 
-// Every chip under root (normally kSysfsHwmonRoot), ordered by hwmon number. A chip's
-// attributes are taken from hwmonN itself, or from hwmonN/device where older drivers put them
-// (then the name file is there too). Entries without a name file, and inputs that are not
-// files, are skipped. A root that does not exist or cannot be read gives no chips.
-std::vector<HwmonChip> ScanHwmon(const std::string& root);
-
 // How one read of a sysfs value went.
 enum class ReadStatus {
   Ok,
@@ -58,8 +48,5 @@ enum class ReadStatus {
 // Reads a small sysfs file holding one decimal integer (blanks and the newline around it
 // allowed): open, one read, close. Allocates nothing.
 ReadStatus ReadSysfsInteger(const char* path, long long& value);
-
-// Reads a small text file (name, label) without its trailing newline; nullopt if unreadable.
-std::optional<std::string> ReadSysfsText(const std::string& path);
 
 }  // namespace hwmon
