@@ -692,7 +692,7 @@ class StandInSource final : public ReadingSource {
  public:
   struct Shared {
     std::mutex mutex;
-    std::string description = "no sensors found";
+    std::string description = "no sensors";
     std::string details = "No sensors found in the kernel.";
   };
   StandInSource(bool fromKernel, std::shared_ptr<Shared> shared) : fromKernel_(fromKernel), shared_(std::move(shared)) {}
@@ -752,11 +752,11 @@ TEST_F(CycleTest, StatusLineFollowsTheSourcesDescription) {
   EXPECT_EQ(main_->StatusBar1->toolTip(), QStringLiteral("No sensors found in the kernel."));
   {
     const std::lock_guard lock(shared->mutex);
-    shared->description = "kernel: it87 + coretemp";
+    shared->description = "it87";
     shared->details = "The kernel's sensors (libsensors): it87-isa-0290 + coretemp-isa-0000";
   }
   EXPECT_TRUE(ProcessUntil(
-      [&] { return main_->StatusBar1->SimpleText() == QStringLiteral("VARNO: kernel: it87 + coretemp"); }))
+      [&] { return main_->StatusBar1->SimpleText() == QStringLiteral("VARNO: it87"); }))
       << main_->StatusBar1->SimpleText().toStdString();
   EXPECT_EQ(main_->StatusBar1->toolTip(),
             QStringLiteral("The kernel's sensors (libsensors): it87-isa-0290 + coretemp-isa-0000"));

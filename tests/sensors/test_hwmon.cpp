@@ -348,21 +348,21 @@ const int kIntMax = std::numeric_limits<int>::max();
 const MachineCase kMachines[] = {
     // Voltages of an it87 without labels are not guessed by input number any more.
     {"It87WithCoretemp", AddIt87WithCoretemp, "", Expect({2250L, 3375L, na}, 40, 52, {na, na, na, na, na, na}),
-     "kernel: it87 + coretemp"},
-    {"K10tempOnly", AddK10tempOnly, "", Expect({na, na, na}, na, 51, {na, na, na, na, na, na}), "kernel: k10temp"},
+     "it87"},
+    {"K10tempOnly", AddK10tempOnly, "", Expect({na, na, na}, na, 51, {na, na, na, na, na, na}), "k10temp"},
     {"Lm78WithLm75", BuildLm78Board, "",
-     Expect({5000L, na, 7031L}, 40, 45, {2.8, 3.296, 5.0085, 12.017, -12.0132, -5.0094}), "kernel: lm78 + lm75"},
+     Expect({5000L, na, 7031L}, 40, 45, {2.8, 3.296, 5.0085, 12.017, -12.0132, -5.0094}), "lm78"},
     {"Nct6775WithTheDefaultConfiguration", BuildNct6775, "",
-     Expect({1100L, 1500L, na}, 36, 52, {1.016, 3.344, na, na, na, na}), "kernel: nct6775 + coretemp"},
+     Expect({1100L, 1500L, na}, 36, 52, {1.016, 3.344, na, na, na, na}), "nct6775"},
     {"Nct6775WithABoardFile", BuildNct6775WithBoardFile, "",
-     Expect({1100L, 1500L, na}, 36, 52, {na, 3.344, na, 12.0, na, na}), "kernel: nct6775 + coretemp"},
+     Expect({1100L, 1500L, na}, 36, 52, {na, 3.344, na, 12.0, na, na}), "nct6775"},
     {"LabelsFromTheDriver", BuildKernelLabelledChip, "",
-     Expect({na, na, na}, na, na, {1.032, 3.312, 5.04, 12.096, na, na}), "kernel: nct6683"},
+     Expect({na, na, na}, na, na, {1.032, 3.312, 5.04, 12.096, na, na}), "nct6683"},
     {"OldStyleW83781d", BuildOldStyleW83781d, "", Expect({na, na, 4500L}, 33, 41, {na, na, na, 12.017, na, na}),
-     "kernel: w83781d"},
-    {"NoSensors", [](FakeHwmonTree&) {}, "", Expect({na, na, na}, na, na, {na, na, na, na, na, na}), "no sensors found"},
+     "w83781d"},
+    {"NoSensors", [](FakeHwmonTree&) {}, "", Expect({na, na, na}, na, na, {na, na, na, na, na, na}), "no sensors"},
     {"LargestKernelValue", BuildLargestValue, "", Expect({na, na, na}, na, kIntMax, {na, na, na, na, na, na}),
-     "kernel: coretemp"},
+     "coretemp"},
     {"SettingsOverrideTheRules", AddIt87WithCoretemp,
      "Sensor.CPUTemp=coretemp/temp3\r\n"           // Core 1, 50.5 -> 51
      "Sensor.MBTemp=it87-isa-0290/temp3\r\n"       // by stable name: -128
@@ -374,13 +374,13 @@ const MachineCase kMachines[] = {
      "Sensor.V5=it87/fan3\r\n"                     // wrong kind: n/a
      "Sensor.V12M=acpitz/in5\r\n"                  // no such input: n/a
      "Sensor.V5M=it87/in6*1e300\r\n",              // too large to show: n/a
-     Expect({na, 3375L, 2250L}, -128, 51, {1.5, 3.312, na, 12.096, na, na}), "kernel: it87 + coretemp"},
+     Expect({na, 3375L, 2250L}, -128, 51, {1.5, 3.312, na, 12.096, na, na}), "it87"},
     {"NamedSensorTakesPrecedenceOverTheRules", AddIt87WithCoretemp,
      "Sensor.CPUTemp=it87/temp1\r\n",  // the board's temp1 now feeds the CPU; the mainboard finds no other
-     Expect({2250L, 3375L, na}, na, 40, {na, na, na, na, na, na}), "kernel: it87"},
+     Expect({2250L, 3375L, na}, na, 40, {na, na, na, na, na, na}), "it87"},
     {"SameDriverTwiceNeedsTheStableName", BuildTwoIt87,
      "Sensor.Fan1=it87-isa-0a10/fan1\r\nSensor.V3_3=it87/in2\r\nSensor.VCore=IT87-ISA-0290/in0\r\n",
-     Expect({900L, 3375L, na}, 40, 52, {1.232, na, na, na, na, na}), "kernel: it87 + coretemp"},
+     Expect({900L, 3375L, na}, 40, 52, {1.232, na, na, na, na, na}), "it87"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Machines, HwmonMachineTest, ::testing::ValuesIn(kMachines),
@@ -456,7 +456,7 @@ TEST_F(HwmonSourceTest, WholeTreeGoneGivesEmptyReadingsNotAnAbsentChip) {
   const Readings r = source.Read();
   ExpectReadings(r, Expect({na, na, na}, na, na, {na, na, na, na, na, na}));
   ExpectReadings(source.Read(), r);
-  EXPECT_EQ(source.Describe(), "no sensors found");
+  EXPECT_EQ(source.Describe(), "no sensors");
 }
 
 // A driver loaded after the start (modprobe) is found while readings are missing, once the
@@ -466,14 +466,14 @@ TEST_F(HwmonSourceTest, DriverLoadedAfterTheStartIsFoundOnceTheRescanIntervalHas
   options.rescanInterval = std::chrono::hours(1);
   HwmonSource late(options);
   HwmonSource prompt(OptionsFor());
-  EXPECT_EQ(prompt.Describe(), "no sensors found");
+  EXPECT_EQ(prompt.Describe(), "no sensors");
   EXPECT_NE(prompt.Details().find("modprobe"), std::string::npos) << prompt.Details();
   ExpectReadings(prompt.Read(), Expect({na, na, na}, na, na, {na, na, na, na, na, na}));
 
   BuildNct6775(tree);
   EXPECT_EQ(WholeValue(late.Read(), ReadingId::FanChassis), na);  // not looked for again within the hour
   ExpectReadings(prompt.Read(), Expect({1100L, 1500L, na}, 36, 52, {1.016, 3.344, na, na, na, na}));
-  EXPECT_EQ(prompt.Describe(), "kernel: nct6775 + coretemp");
+  EXPECT_EQ(prompt.Describe(), "nct6775");
   EXPECT_EQ(prompt.Details(), "The kernel's sensors (libsensors): nct6775-isa-0290 + coretemp-isa-0000");
 }
 
@@ -800,7 +800,7 @@ TEST_P(PortsAndHwmonTest, SameChipStateGivesTheSameReadings) {
   AddLm78Board(tree, state);
   HwmonSource source(OptionsFor());
   ExpectReadings(source.Read(), viaPorts);
-  EXPECT_EQ(source.Describe(), "kernel: lm78 + lm75");
+  EXPECT_EQ(source.Describe(), "lm78");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -868,9 +868,9 @@ TEST_F(SourceChoiceOnATree, OnlyThePortsKindMakesThePortSource) {
     int portCalls;
     bool fromKernel;
   } cases[] = {
-      {"auto, CPU sensor only", AddK10tempOnly, SourceKind::Auto, "kernel: k10temp", 0, true},
-      {"auto, no sensors", [](FakeHwmonTree&) {}, SourceKind::Auto, "no sensors found", 0, true},
-      {"hwmon, no sensors", [](FakeHwmonTree&) {}, SourceKind::Hwmon, "no sensors found", 0, true},
+      {"auto, CPU sensor only", AddK10tempOnly, SourceKind::Auto, "k10temp", 0, true},
+      {"auto, no sensors", [](FakeHwmonTree&) {}, SourceKind::Auto, "no sensors", 0, true},
+      {"hwmon, no sensors", [](FakeHwmonTree&) {}, SourceKind::Hwmon, "no sensors", 0, true},
       {"ports, sensors there", AddIt87WithCoretemp, SourceKind::Ports, "LM78 ports", 1, false},
   };
   for (const auto& c : cases) {

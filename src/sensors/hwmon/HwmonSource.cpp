@@ -24,13 +24,20 @@ constexpr std::array<ReadingId, kReadingCount> kDescriptionOrder = {
     ReadingId::V12M,   ReadingId::V5M,        ReadingId::CpuTemp,
 };
 
-std::string DescribeChips(const std::vector<HwmonChip>& chips, const ResolvedMapping& resolved, bool stableNames) {
+// The driver of the first chip that feeds a reading, in the description's order.
+std::string FirstChip(const std::vector<HwmonChip>& chips, const ResolvedMapping& resolved) {
+  for (ReadingId r : kDescriptionOrder)
+    if (const auto& sensor = resolved[IndexOf(r)].sensor) return chips[sensor->chip].name;
+  return {};
+}
+
+// The stable names of the chips that feed readings, the board chip first.
+std::string DescribeChips(const std::vector<HwmonChip>& chips, const ResolvedMapping& resolved) {
   std::vector<std::string_view> names;
   for (ReadingId r : kDescriptionOrder) {
     const auto& sensor = resolved[IndexOf(r)].sensor;
     if (!sensor) continue;
-    const HwmonChip& chip = chips[sensor->chip];
-    const std::string_view name = stableNames ? chip.stableName : chip.name;
+    const std::string_view name = chips[sensor->chip].stableName;
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
   std::string text;
@@ -47,7 +54,7 @@ bool AnyMissing(const hwmon::SensorMapping& mapping, const ResolvedMapping& reso
   return false;
 }
 
-constexpr const char* kNoSensors = "no sensors found";
+constexpr const char* kNoSensors = "no sensors";
 constexpr const char* kHowToLoadADriver =
     "No sensors found in the kernel. Load the driver of the board's monitor chip (sensors-detect "
     "names it, e.g. modprobe nct6775); it is found within seconds, without a restart.";
@@ -75,8 +82,10 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   lookAgain_ = AnyMissing(options_.mapping, resolved) || lost_.any();
   nextLook_ = now + options_.rescanInterval;
 
-  std::string description = anyFeed_ ? "kernel: " + DescribeChips(chips, resolved, false) : kNoSensors;
-  std::string details = anyFeed_ ? "The kernel's sensors (libsensors): " + DescribeChips(chips, resolved, true)
+  // The status bar has room for a few words: the chip that feeds the most (the board chip's
+  // driver); the tool tip names them all.
+  std::string description = anyFeed_ ? FirstChip(chips, resolved) : kNoSensors;
+  std::string details = anyFeed_ ? "The kernel's sensors (libsensors): " + DescribeChips(chips, resolved)
                                  : kHowToLoadADriver;
   if (!scan_.configProblem.empty()) details += "\nSensors configuration: " + scan_.configProblem;
   const std::lock_guard lock(descriptionMutex_);

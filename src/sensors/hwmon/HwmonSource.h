@@ -37,11 +37,11 @@ class HwmonSource final : public ReadingSource {
   explicit HwmonSource(Options options);
 
   Readings Read() override;
-  // "kernel: it87 + coretemp": the drivers of the chips that feed readings, the board chip
-  // first; "no sensors found" when none does. May be called from any thread.
+  // Short, for the status bar: the driver of the chip that feeds readings, the board chip
+  // first ("nct6775"), or "no sensors". May be called from any thread.
   std::string Describe() const override;
-  // The chips by their stable names and any trouble with the configuration, or how to load a
-  // driver when there is none.
+  // "The kernel's sensors (libsensors): nct6775-isa-0290 + coretemp-isa-0000" and any trouble
+  // with the configuration, or how to load a driver when there is none.
   std::string Details() const override;
   bool FromKernel() const override { return true; }
 
