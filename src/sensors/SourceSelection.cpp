@@ -69,8 +69,6 @@ std::string EffectiveSensorsConfig(const std::optional<std::string>& option, con
   return ini.ReadString(kSection, kSensorsConfigKey, "");
 }
 
-bool ReadsKernelSensors(SourceKind kind) { return kind != SourceKind::Ports; }
-
 std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::Options hwmon,
                                                  const PortSourceFactory& makePorts) {
   if (kind == SourceKind::Ports) return makePorts();

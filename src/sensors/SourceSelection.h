@@ -45,10 +45,6 @@ hwmon::SensorMapping ReadSensorMapping(const TAsciiIniFile& ini);
 // system's).
 std::string EffectiveSensorsConfig(const std::optional<std::string>& option, const TAsciiIniFile& ini);
 
-// Whether the readings come from the kernel's sensors (the CPU temperature's correction then
-// defaults to 0; the LM75 path's default is +8).
-bool ReadsKernelSensors(SourceKind kind);
-
 // Builds the port source; called only when the ports are the source.
 using PortSourceFactory = std::function<std::unique_ptr<ReadingSource>()>;
 

@@ -38,10 +38,9 @@ std::int32_t ReadNumber(const TAsciiIniFile& ini, const char* key, const char* d
   return StrToInt(ini.ReadString(kSection, key, defaultText));
 }
 
-}  // namespace
-
-namespace {
+// Whether the default of TempAdj is the kernel's sensors' (else the ports').
 std::atomic<bool> tempAdjDefaultKernel{false};
+
 }  // namespace
 
 void SetTempAdjDefaultForKernel(bool kernelSensors) { tempAdjDefaultKernel = kernelSensors; }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <QFile>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -695,11 +696,12 @@ class StandInSource final : public ReadingSource {
     std::string description = "no sensors";
     std::string details = "No sensors found in the kernel.";
   };
-  StandInSource(bool fromKernel, std::shared_ptr<Shared> shared) : fromKernel_(fromKernel), shared_(std::move(shared)) {}
+  StandInSource(bool fromKernel, std::shared_ptr<Shared> shared, double cpu = 52.0)
+      : fromKernel_(fromKernel), cpu_(cpu), shared_(std::move(shared)) {}
   Readings Read() override {
     Readings r;
     r.chipPresent = true;
-    r.Set(ReadingId::CpuTemp, 52.0);
+    r.Set(ReadingId::CpuTemp, cpu_);
     return r;
   }
   std::string Describe() const override {
@@ -714,6 +716,7 @@ class StandInSource final : public ReadingSource {
 
  private:
   bool fromKernel_;
+  double cpu_;
   std::shared_ptr<Shared> shared_;
 };
 
@@ -739,6 +742,31 @@ TEST_F(CycleTest, TempAdjDefaultsToZeroForTheKernelsSensors) {
     main_->CPU_Temp->setCaption(QStringLiteral("n/a"));
   }
   SetTempAdjDefaultForKernel(false);
+}
+
+// The kernel's largest value (9223372036854775807 millidegrees) reaches the cycle pinned to
+// the largest whole degree: with the correction on top it still shows positive in either unit,
+// and the alarm fires.
+TEST_F(CycleTest, LargestKernelTemperatureShowsPositiveAndSetsOffTheAlarm) {
+  Settings.TempAdj = 32767;
+  Settings.CPUEn = true;
+  Settings.MaxCPUT = 85;
+  const struct {
+    bool celsius;
+    QString shown;
+  } cases[] = {{true, QStringLiteral("2147483647") + kDegC}, {false, QStringLiteral("3865470597") + kDegF}};
+  for (const auto& c : cases) {
+    Settings.MesUnits = c.celsius;
+    Settings.CPUEn = true;
+    boxes_.clear();
+    thread_ = MakeThread(std::make_unique<StandInSource>(true, std::make_shared<StandInSource::Shared>(),
+                                                         static_cast<double>(std::numeric_limits<int>::max())),
+                         /*createSuspended=*/true);
+    thread_->RunCycle();
+    EXPECT_EQ(main_->CPU_Temp->Caption(), c.shown);
+    EXPECT_EQ(main_->CPU_Temp->Position(), std::numeric_limits<int>::max());
+    EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Warning: ") + QString::fromLatin1(kCPUAlarmText)});
+  }
 }
 
 // A driver loaded while the program runs changes the source's description: the status line

@@ -882,7 +882,6 @@ TEST_F(SourceChoiceOnATree, OnlyThePortsKindMakesThePortSource) {
     EXPECT_EQ(made.source->Describe(), c.description) << c.name;
     EXPECT_EQ(made.portFactoryCalls, c.portCalls) << c.name;
     EXPECT_EQ(made.source->FromKernel(), c.fromKernel) << c.name;
-    EXPECT_EQ(ReadsKernelSensors(c.kind), c.fromKernel) << c.name;
   }
 }
 

@@ -68,13 +68,13 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   scan_ = hwmon::ScanKernelSensors(options_.configFile);
   const std::vector<HwmonChip>& chips = scan_.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, options_.mapping);
-  anyFeed_ = false;
+  bool anyFeed = false;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     Feed& feed = feeds_[i];
     feed = Feed{};
     if (const auto& ref = resolved[i].sensor) {
       feed = Feed{true, ref->chip, ref->sensor, ref->scale};
-      anyFeed_ = true;
+      anyFeed = true;
     }
   }
   for (std::size_t i = 0; i < kReadingCount; ++i)
@@ -82,10 +82,10 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   lookAgain_ = AnyMissing(options_.mapping, resolved) || lost_.any();
   nextLook_ = now + options_.rescanInterval;
 
-  // The status bar has room for a few words: the chip that feeds the most (the board chip's
-  // driver); the tool tip names them all.
-  std::string description = anyFeed_ ? FirstChip(chips, resolved) : kNoSensors;
-  std::string details = anyFeed_ ? "The kernel's sensors (libsensors): " + DescribeChips(chips, resolved)
+  // The status bar has room for a few words: the first chip that feeds the window (the board
+  // chip before the processor's); the tool tip names them all.
+  std::string description = anyFeed ? FirstChip(chips, resolved) : kNoSensors;
+  std::string details = anyFeed ? "The kernel's sensors (libsensors): " + DescribeChips(chips, resolved)
                                  : kHowToLoadADriver;
   if (!scan_.configProblem.empty()) details += "\nSensors configuration: " + scan_.configProblem;
   const std::lock_guard lock(descriptionMutex_);
@@ -161,7 +161,6 @@ std::string HwmonSource::Details() const {
   return details_;
 }
 
-bool HwmonSource::FeedsAnyReading() const { return anyFeed_; }
 
 // --- --list-sensors ------------------------------------------------------------------------------
 namespace {

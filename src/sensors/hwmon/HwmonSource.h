@@ -45,9 +45,6 @@ class HwmonSource final : public ReadingSource {
   std::string Details() const override;
   bool FromKernel() const override { return true; }
 
-  // True when the last scan found a sensor for at least one reading.
-  bool FeedsAnyReading() const;
-
  private:
   struct Feed {
     bool active = false;
@@ -62,7 +59,6 @@ class HwmonSource final : public ReadingSource {
   Options options_;
   hwmon::KernelScan scan_;
   std::array<Feed, kReadingCount> feeds_;
-  bool anyFeed_ = false;
   bool lookAgain_ = false;               // something missing or gone: list the directory now and then
   std::bitset<kReadingCount> lost_;      // readings whose file went away, until a scan feeds them again
   std::vector<std::string> entries_;     // the hwmon class listing the last scan saw
