@@ -29,11 +29,14 @@ constexpr const char* kUsage =
     "  MINI              start in the mini window (any letter case)\n"
     "  --simulate[=FILE] read a simulated mainboard instead of the real ports; with FILE\n"
     "                    its values come from that text file, re-read when it changes\n"
-    "  --source=SOURCE   where the readings come from: auto (the kernel's sensors when\n"
-    "                    they give a reading, else the LM78 ports), hwmon or ports;\n"
-    "                    wins over the Source setting (--simulate wins over both)\n"
-    "  --list-sensors    list the kernel's sensors with their values and the readings\n"
-    "                    they feed, then exit\n"
+    "  --source=SOURCE   where the readings come from: auto or hwmon (the kernel's\n"
+    "                    sensors) or ports (the LM78 through the I/O ports); wins over\n"
+    "                    the Source setting (--simulate wins over both)\n"
+    "  --sensors-config=FILE\n"
+    "                    read the kernel's sensors with this sensors configuration\n"
+    "                    instead of /etc/sensors3.conf and /etc/sensors.d\n"
+    "  --list-sensors    list the kernel's sensors with their labels, values and the\n"
+    "                    readings they feed, then exit\n"
     "  --settings=FILE   keep the settings in FILE\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
@@ -49,6 +52,7 @@ struct Options {
   bool simulate = false;
   std::optional<std::string> boardFile;
   std::optional<SourceKind> source;  // --source; the Source setting decides without it
+  std::optional<std::string> sensorsConfig;  // --sensors-config; the SensorsConfig setting without it
   bool listSensors = false;
 };
 
@@ -71,6 +75,8 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
     }
   } else if (arg.rfind(kSettingsOption, 0) == 0) {
     if (!UseSettingsOption(std::string_view(arg).substr(kSettingsOption.size()), error)) return false;
+  } else if (arg.rfind(kSensorsConfigOption, 0) == 0 && arg.size() > std::string_view(kSensorsConfigOption).size()) {
+    options.sensorsConfig = arg.substr(std::string_view(kSensorsConfigOption).size());
   } else if (arg == kListSensorsOption) {
     options.listSensors = true;
   } else {
@@ -106,15 +112,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Needs neither a display nor the ports.
-  if (options.listSensors) return RunListSensors(stdout, stderr);
+  if (options.listSensors) return RunListSensors(options.sensorsConfig, stdout, stderr);
 
-  // The port driver is opened before any window exists and closed after the last one is
-  // gone (and after the monitoring thread has stopped). Without it the program runs on and
-  // reports the chip as not detected.
+  // The port driver is opened, only when the ports are the source, before any window exists
+  // and closed after the last one is gone (and after the monitoring thread has stopped).
+  // Without it the program runs on and reports the chip as not detected.
   std::unique_ptr<sensors::PortDriver> driver;
   if (options.simulate)
     driver = sensors::MakeSimulatedBoard(options.boardFile);
-  else
+  else if (EffectiveSourceKind(false, options.source, ReadSourceSetting(stderr)) == SourceKind::Ports)
     driver = sensors::DevPortDriver::Open();
   const sensors::PortDriverSession portDriver(std::move(driver));
 
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
     // The main window's setup makes the reading source: the kernel's sensors or the LM78 ports,
     // as --simulate, --source and the Source setting in VARNO.INI decide.
     Form1->ReadingSourceFactory = [&options](const TAsciiIniFile& settings) {
-      return OpenReadingSource(options.simulate, options.source, settings,
+      return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, settings,
                                [] { return std::make_unique<PortSource>(); });
     };
     Application->AddAutoCreate(Form3);

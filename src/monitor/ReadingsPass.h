@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ReadingSource.h"
 
@@ -13,6 +14,10 @@ struct ReadingsPass {
   Readings readings;
   bool miniMode = false;  // the mini window was the monitor when the pass was taken
   bool celsius = false;   // MesUnits when the pass was taken
+  // The source's Describe() and Details() when the pass was taken (empty: unchanged), so the
+  // status line follows sensors that come and go.
+  std::string source;
+  std::string sourceDetails;
 
   friend bool operator==(const ReadingsPass&, const ReadingsPass&) = default;
 };

@@ -43,6 +43,10 @@ void TLMThread::RunCycle() {
   pass.readings = source_ ? source_->Read() : Readings{};
   pass.miniMode = MiniMode.load();  // tested again on the GUI thread, with the hide
   pass.celsius = Settings.MesUnits.load();
+  if (source_) {
+    pass.source = source_->Describe();
+    pass.sourceDetails = source_->Details();
+  }
 
   // The user's correction applies to the sensor's value for the text, the bar and the alarm.
   ReadingValue& cpu = pass.readings[ReadingId::CpuTemp];

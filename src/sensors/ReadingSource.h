@@ -1,4 +1,4 @@
-// Where one pass of readings comes from: the LM78 ports, or the kernel's hwmon sensors.
+// Where one pass of readings comes from: the LM78 ports, or the kernel's sensors.
 #pragma once
 
 #include <array>
@@ -61,6 +61,11 @@ class ReadingSource {
   virtual ~ReadingSource() = default;
   // Takes one pass of readings. Called from the monitoring thread only.
   virtual Readings Read() = 0;
-  // Which source and chip feed the window, for the status line (e.g. "LM78 ports").
+  // Which source and chip feed the window, short enough for the status line (e.g. "LM78
+  // ports"). May change while the program runs; may be called from any thread.
   virtual std::string Describe() const = 0;
+  // The same at length (the status line's tool tip): names, trouble, what to do.
+  virtual std::string Details() const { return Describe(); }
+  // True for the kernel's sensors, whose CPU temperature needs no correction by default.
+  virtual bool FromKernel() const { return false; }
 };

@@ -1,7 +1,6 @@
-// Choosing where the readings come from (kernel hwmon sensors or LM78 ports), and --list-sensors.
+// Choosing where the readings come from (the kernel's sensors or the LM78 ports), and --list-sensors.
 #include "SourceSelection.h"
 
-#include <cstdlib>
 #include <exception>
 
 #include "IniFile.h"
@@ -67,32 +66,33 @@ hwmon::SensorMapping ReadSensorMapping(const TAsciiIniFile& ini) {
   return mapping;
 }
 
-std::string HwmonRoot() {
-  const char* root = std::getenv(kHwmonRootVariable);
-  return (root && *root) ? std::string(root) : std::string(hwmon::kSysfsHwmonRoot);
+std::string EffectiveSensorsConfig(const std::optional<std::string>& option, const TAsciiIniFile& ini) {
+  if (option) return *option;
+  return ini.ReadString(kSection, kSensorsConfigKey, "");
 }
 
 std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::Options hwmon,
                                                  const PortSourceFactory& makePorts) {
   if (kind == SourceKind::Ports) return makePorts();
-  auto source = std::make_unique<HwmonSource>(std::move(hwmon));
-  if (kind == SourceKind::Hwmon || (source->FeedsAnyReading() && source->Read().AnyValue())) return source;
-  return makePorts();
+  return std::make_unique<HwmonSource>(std::move(hwmon));
 }
 
 std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<SourceKind> option,
+                                                 const std::optional<std::string>& sensorsConfig,
                                                  const TAsciiIniFile& ini, const PortSourceFactory& makePorts) {
   const SourceKind kind = EffectiveSourceKind(simulate, option, ini.ReadString(kSection, kSourceKey, ""));
   HwmonSource::Options hwmon;
-  hwmon.root = HwmonRoot();
+  hwmon.configFile = EffectiveSensorsConfig(sensorsConfig, ini);
   hwmon.mapping = ReadSensorMapping(ini);
   return MakeReadingSource(kind, std::move(hwmon), makePorts);
 }
 
-int RunListSensors(std::FILE* out, std::FILE* err) {
+int RunListSensors(const std::optional<std::string>& sensorsConfig, std::FILE* out, std::FILE* err) {
   const TAsciiIniFile ini = OpenSettingsOrEmpty(err);
-  const std::string text = ListSensorsText(HwmonRoot(), ReadSensorMapping(ini));
+  const std::string text = ListSensorsText(EffectiveSensorsConfig(sensorsConfig, ini), ReadSensorMapping(ini));
   std::fputs(text.c_str(), out);
   std::fflush(out);
   return 0;
 }
+
+std::string ReadSourceSetting(std::FILE* err) { return OpenSettingsOrEmpty(err).ReadString(kSection, kSourceKey, ""); }

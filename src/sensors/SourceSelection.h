@@ -1,4 +1,4 @@
-// Choosing where the readings come from (kernel hwmon sensors or LM78 ports), and --list-sensors.
+// Choosing where the readings come from (the kernel's sensors or the LM78 ports), and --list-sensors.
 #pragma once
 
 #include <cstdio>
@@ -15,7 +15,7 @@
 class TAsciiIniFile;
 
 enum class SourceKind {
-  Auto,   // the kernel's sensors when they give at least one reading, else the LM78 ports
+  Auto,   // the kernel's sensors (the same as hwmon): the ports only when asked for
   Hwmon,  // the kernel's sensors, whatever they give
   Ports,  // the LM78 and the SMBus sensor through the I/O ports
 };
@@ -24,8 +24,10 @@ enum class SourceKind {
 inline constexpr const char* kSourceKey = "Source";
 inline constexpr const char* kSourceOption = "--source=";
 inline constexpr const char* kListSensorsOption = "--list-sensors";
-// Where to look for the hwmon entries instead of /sys/class/hwmon (a copied tree, tests).
-inline constexpr const char* kHwmonRootVariable = "VARNO_HWMON_ROOT";
+// The sensors configuration file to use instead of the system's (/etc/sensors3.conf and
+// /etc/sensors.d): the setting, and the option that wins over it.
+inline constexpr const char* kSensorsConfigKey = "SensorsConfig";
+inline constexpr const char* kSensorsConfigOption = "--sensors-config=";
 
 // "auto", "hwmon", "ports" in any letter case, blanks around ignored; nullopt for anything else.
 std::optional<SourceKind> ParseSourceKind(std::string_view text);
@@ -39,22 +41,29 @@ SourceKind EffectiveSourceKind(bool simulate, std::optional<SourceKind> option, 
 // The Sensor.* keys of the "Settings" section, one per reading (missing key: automatic).
 hwmon::SensorMapping ReadSensorMapping(const TAsciiIniFile& ini);
 
-// $VARNO_HWMON_ROOT if set and not empty, else /sys/class/hwmon.
-std::string HwmonRoot();
+// The sensors configuration in force: the option's file, else the setting's, else empty (the
+// system's).
+std::string EffectiveSensorsConfig(const std::optional<std::string>& option, const TAsciiIniFile& ini);
 
 // Builds the port source; called only when the ports are the source.
 using PortSourceFactory = std::function<std::unique_ptr<ReadingSource>()>;
 
-// The reading source for kind. Auto takes one pass through the hwmon sensors and keeps them
-// when at least one reading has a value, else it makes the port source.
+// The reading source for kind: the port source only for Ports (only then is makePorts called
+// and the port device opened), else the kernel's sensors, whatever they give.
 std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::Options hwmon,
                                                  const PortSourceFactory& makePorts);
 
 // The program's one choice of source: from --simulate, the --source option and the settings'
-// Source and Sensor.* keys (the "Settings" section of settings), and makes it.
+// Source, SensorsConfig and Sensor.* keys (the "Settings" section of settings), and makes it.
 std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<SourceKind> option,
+                                                 const std::optional<std::string>& sensorsConfig,
                                                  const TAsciiIniFile& settings, const PortSourceFactory& makePorts);
 
-// --list-sensors: prints the sensors under HwmonRoot() with the mapping from VARNO.INI to out
-// (problems with the settings file to err) and returns the exit code, 0. Needs no display.
-int RunListSensors(std::FILE* out, std::FILE* err);
+// --list-sensors: prints the kernel's sensors with the mapping and configuration from
+// VARNO.INI (or sensorsConfig) to out (problems with the settings file to err) and returns the
+// exit code, 0. Needs no display.
+int RunListSensors(const std::optional<std::string>& sensorsConfig, std::FILE* out, std::FILE* err);
+
+// The Source setting of VARNO.INI in the current directory (empty when there is none), for
+// the choice that has to be made before any window exists (whether to open the port device).
+std::string ReadSourceSetting(std::FILE* err);

@@ -38,14 +38,21 @@ std::int32_t ReadNumber(const TAsciiIniFile& ini, const char* key, const char* d
   return StrToInt(ini.ReadString(kSection, key, defaultText));
 }
 
+// Whether the default of TempAdj is the kernel's sensors' (else the ports').
+std::atomic<bool> tempAdjDefaultKernel{false};
+
 }  // namespace
+
+void SetTempAdjDefaultForKernel(bool kernelSensors) { tempAdjDefaultKernel = kernelSensors; }
+
+const char* TempAdjDefault() { return tempAdjDefaultKernel.load() ? kTempAdjDefaultKernel : kTempAdjDefaultPorts; }
 
 void LoadSettings(const TAsciiIniFile& ini, TSettingsRecord& record) {
   // Each value goes into the record as soon as it is read, so a conversion error leaves the
   // fields before it loaded.
   record.MesUnits = ini.ReadBool(kSection, "MesUnits", true);
   record.AlOntop = ini.ReadBool(kSection, "AlOntop", true);
-  record.TempAdj = Low16(ReadNumber(ini, "TempAdj", "+008"));
+  record.TempAdj = Low16(ReadNumber(ini, "TempAdj", TempAdjDefault()));
   // A negative pause must never reach the monitoring cycle, and more than 32767 ms does not
   // fit the field: limit instead of wrapping.
   record.Update = static_cast<std::int16_t>(std::clamp<std::int32_t>(ReadNumber(ini, "Update", "1000"), 0, 32767));

@@ -39,6 +39,16 @@ extern TSettingsRecord Settings;
 inline constexpr const char* kIniFileName = "VARNO.INI";
 inline constexpr const char* kSection = "Settings";
 
+// The default of TempAdj, the CPU temperature's correction: the LM75 that the port path reads
+// sits under the processor and reads low, hence +8; the kernel's package sensors need none.
+inline constexpr const char* kTempAdjDefaultPorts = "+008";
+inline constexpr const char* kTempAdjDefaultKernel = "+000";
+// Chooses the default in force for this run: set once at start, before the load, from where
+// the readings come from (the ports' default until then). The load and the settings dialog
+// read it.
+void SetTempAdjDefaultForKernel(bool kernelSensors);
+const char* TempAdjDefault();
+
 // Reads the record's keys from ini's "Settings" section with the load's defaults, one after
 // the other, each stored as soon as it is read. The four numeric texts go through StrToInt and
 // keep their low 16 bits, except Update, which is limited to 0..32767. A numeric text that is

@@ -7,6 +7,7 @@
 
 #include "CycleText.h"
 #include "MonitorState.h"
+#include "Unit1.h"
 
 namespace {
 
@@ -43,11 +44,23 @@ void ReadingsPresenter::Show(const ReadingsPass& pass) {
   if (pass.miniMode && MiniMode.load() && !mainForm_.isNull() && ActiveMonitorForm.load() == mainForm_.data())
     mainForm_->Hide();
 
+  // The credit line given names the source as it was at the start: it changes only when the
+  // source's description does (a driver loaded, a chip gone).
+  if (!pass.source.empty() && pass.source != source_) {
+    if (!source_.empty()) creditLine_ = TForm1::CreditLine(QString::fromStdString(pass.source));
+    source_ = pass.source;
+  }
+  if (!pass.sourceDetails.empty()) sourceDetails_ = pass.sourceDetails;
   const Readings& readings = pass.readings;
   const QString status = readings.chipPresent ? creditLine_ : Latin1(cycletext::kNotDetected);
   if (status_ && status != statusWritten_) {
     statusWritten_ = status;
     status_->setSimpleText(status);
+  }
+  // The status line's text is its own tool tip; the source's details say more while it speaks.
+  if (status_ && readings.chipPresent && !sourceDetails_.empty()) {
+    const QString details = QString::fromStdString(sourceDetails_);
+    if (status_->toolTip() != details) status_->setToolTip(details);
   }
   if (!readings.chipPresent) return;
 

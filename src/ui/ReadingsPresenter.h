@@ -18,7 +18,8 @@
 // voltage label shows its value or "n/a"; each temperature bar shows "<t>°C"/"<f>°F", "n/a" or
 // "T/O", and its position follows the value in degrees Celsius (without one it stays where it
 // is); the mini window's bars are written only in mini mode; the status line says
-// "LM78-75 Not Detected" while the chip does not answer, and the credit line again once it does.
+// "LM78-75 Not Detected" while the chip does not answer, and the credit line again once it does;
+// the credit line and its tool tip follow the source's description that the pass carries.
 class ReadingsPresenter {
  public:
   // mainForm holds the components the table names; miniForm (may be null) the mini bars;
@@ -41,6 +42,8 @@ class ReadingsPresenter {
   QPointer<TForm> mainForm_;
   QPointer<TStatusBar> status_;
   QString creditLine_;
+  std::string source_;         // the source text the credit line was made from
+  std::string sourceDetails_;  // the status line's tool tip while the sensors answer
   QString statusWritten_;
   std::array<Target, kReadingCount> main_{};
   std::array<Target, kReadingCount> mini_{};

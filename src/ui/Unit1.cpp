@@ -50,14 +50,16 @@ void TForm1::Form1OnSetupShow() {
   TAsciiIniFile ini(SettingsFilePath());
   setBottom(ini.ReadInteger(kSection, "Pos_BOTTOM", 0));
   setLeft(ini.ReadInteger(kSection, "Pos_LEFT", 0));
+  // The source is chosen first: the CPU correction's default depends on it.
+  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory(ini) : nullptr;
+  SetTempAdjDefaultForKernel(source && source->FromKernel());
   LoadSettings(ini, Settings);
   ApplyAlwaysOnTop();
 
-  // The source is chosen before the status line, which names it.
-  std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory(ini) : nullptr;
   const QString creditLine =
       CreditLine(source ? QString::fromStdString(source->Describe()) : QStringLiteral("no reading source"));
   StatusBar1->setSimpleText(creditLine);
+  if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
 }
 

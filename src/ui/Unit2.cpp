@@ -33,7 +33,7 @@ void TForm2::Form2OnSetupShow() {
   CelsFaren->setChecked(ini.ReadBool(kSection, "MesUnits", true));
   AlOnTop->setChecked(ini.ReadBool(kSection, "AlOntop", true));
   // Where the file has no value the dialog shows the one in force: the load's default.
-  Edit1->setText(QString::fromStdString(ini.ReadString(kSection, "TempAdj", "+008")));
+  Edit1->setText(QString::fromStdString(ini.ReadString(kSection, "TempAdj", TempAdjDefault())));
   Edit2->setText(QString::fromStdString(ini.ReadString(kSection, "Update", "1000")));
   MaxCPUT->setText(QString::fromStdString(ini.ReadString(kSection, "MaxCPUT", "85")));
   MaxMBT->setText(QString::fromStdString(ini.ReadString(kSection, "MaxMBT", "85")));

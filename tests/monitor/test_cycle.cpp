@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <fstream>
+#include <mutex>
+#include <QFile>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "MonitorState.h"
 #include "PortSource.h"
 #include "RecordingPortDriver.h"
+#include "IniFile.h"
 #include "SettingsRecord.h"
 #include "SmbusHost.h"
 #include "TLMThread.h"
@@ -683,6 +688,111 @@ TEST(CycleText, VoltagesKeepAsciiDigitsAndMinusInEveryLocale) {
     EXPECT_EQ(cycletext::VoltageText(c.volts), c.text) << c.locale.name().toStdString() << " " << c.volts;
   }
   QLocale::setDefault(saved);
+}
+
+// ---- The source decides the correction's default; the status line follows the source ------
+
+// A source standing in for the kernel's sensors (or the ports): the CPU package at 52 °C, and
+// a description the test may change while the thread runs.
+class StandInSource final : public ReadingSource {
+ public:
+  struct Shared {
+    std::mutex mutex;
+    std::string description = "no sensors";
+    std::string details = "No sensors found in the kernel.";
+  };
+  StandInSource(bool fromKernel, std::shared_ptr<Shared> shared, double cpu = 52.0)
+      : fromKernel_(fromKernel), cpu_(cpu), shared_(std::move(shared)) {}
+  Readings Read() override {
+    Readings r;
+    r.chipPresent = true;
+    r.Set(ReadingId::CpuTemp, cpu_);
+    return r;
+  }
+  std::string Describe() const override {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->description;
+  }
+  std::string Details() const override {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->details;
+  }
+  bool FromKernel() const override { return fromKernel_; }
+
+ private:
+  bool fromKernel_;
+  double cpu_;
+  std::shared_ptr<Shared> shared_;
+};
+
+// The main window's own setup: with no VARNO.INI the kernel's package sensor shows as it is
+// (the +8 belongs to the LM75 the ports read); a stored TempAdj applies to either.
+TEST_F(CycleTest, TempAdjDefaultsToZeroForTheKernelsSensors) {
+  const struct {
+    bool fromKernel;
+    const char* ini;  // nullptr: no VARNO.INI
+    const char* shown;
+  } cases[] = {{true, nullptr, "52"}, {false, nullptr, "60"}, {true, "[Settings]\r\nTempAdj=+003\r\n", "55"}};
+  for (const auto& c : cases) {
+    QFile::remove(QStringLiteral("VARNO.INI"));
+    if (c.ini) std::ofstream("VARNO.INI") << c.ini;
+    main_->ReadingSourceFactory = [&c](const TAsciiIniFile&) {
+      return std::make_unique<StandInSource>(c.fromKernel, std::make_shared<StandInSource::Shared>());
+    };
+    main_->Form1OnSetupShow();
+    const QString expected = QString::fromLatin1(c.shown) + kDegC;
+    EXPECT_TRUE(ProcessUntil([&] { return main_->CPU_Temp->Caption() == expected; }))
+        << c.shown << " shows " << main_->CPU_Temp->Caption().toStdString();
+    main_->StopMonitoring();
+    main_->CPU_Temp->setCaption(QStringLiteral("n/a"));
+  }
+  SetTempAdjDefaultForKernel(false);
+}
+
+// The kernel's largest value (9223372036854775807 millidegrees) reaches the cycle pinned to
+// the largest whole degree: with the correction on top it still shows positive in either unit,
+// and the alarm fires.
+TEST_F(CycleTest, LargestKernelTemperatureShowsPositiveAndSetsOffTheAlarm) {
+  Settings.TempAdj = 32767;
+  Settings.CPUEn = true;
+  Settings.MaxCPUT = 85;
+  const struct {
+    bool celsius;
+    QString shown;
+  } cases[] = {{true, QStringLiteral("2147483647") + kDegC}, {false, QStringLiteral("3865470597") + kDegF}};
+  for (const auto& c : cases) {
+    Settings.MesUnits = c.celsius;
+    Settings.CPUEn = true;
+    boxes_.clear();
+    thread_ = MakeThread(std::make_unique<StandInSource>(true, std::make_shared<StandInSource::Shared>(),
+                                                         static_cast<double>(std::numeric_limits<int>::max())),
+                         /*createSuspended=*/true);
+    thread_->RunCycle();
+    EXPECT_EQ(main_->CPU_Temp->Caption(), c.shown);
+    EXPECT_EQ(main_->CPU_Temp->Position(), std::numeric_limits<int>::max());
+    EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Warning: ") + QString::fromLatin1(kCPUAlarmText)});
+  }
+}
+
+// A driver loaded while the program runs changes the source's description: the status line
+// and its tool tip follow at the next pass.
+TEST_F(CycleTest, StatusLineFollowsTheSourcesDescription) {
+  auto shared = std::make_shared<StandInSource::Shared>();
+  main_->StatusBar1->setSimpleText(QStringLiteral("credit line"));  // what the setup writes
+  thread_ = MakeThread(std::make_unique<StandInSource>(true, shared), /*createSuspended=*/false);
+  WaitForCycles(2);
+  EXPECT_EQ(main_->StatusBar1->SimpleText(), QStringLiteral("credit line"));  // the same source: left alone
+  EXPECT_EQ(main_->StatusBar1->toolTip(), QStringLiteral("No sensors found in the kernel."));
+  {
+    const std::lock_guard lock(shared->mutex);
+    shared->description = "it87";
+    shared->details = "The kernel's sensors (libsensors): it87-isa-0290 + coretemp-isa-0000";
+  }
+  EXPECT_TRUE(ProcessUntil(
+      [&] { return main_->StatusBar1->SimpleText() == QStringLiteral("VARNO: it87"); }))
+      << main_->StatusBar1->SimpleText().toStdString();
+  EXPECT_EQ(main_->StatusBar1->toolTip(),
+            QStringLiteral("The kernel's sensors (libsensors): it87-isa-0290 + coretemp-isa-0000"));
 }
 
 }  // namespace

@@ -39,13 +39,25 @@ hwmon::SensorMapping MappingFromIni(std::string_view lines) {
   return ReadSensorMapping(TAsciiIniFile::FromText("VARNO.INI", "[Settings]\r\n" + std::string(lines)));
 }
 
-HwmonSource::Options OptionsFor(const FakeHwmonTree& tree, std::string_view iniLines = {}) {
+HwmonSource::Options OptionsFor(std::string_view iniLines = {}) {
   HwmonSource::Options options;
-  options.root = tree.Root();
   options.mapping = MappingFromIni(iniLines);
   options.rescanInterval = std::chrono::milliseconds(0);  // look again at every pass when something is missing
   return options;
 }
+
+// A fake tree that libsensors reads: mounted over /sys/class and /etc/sensors* in this
+// process's private mount namespace. Without root the test is skipped, saying why.
+class KernelTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = tree.Mount()) GTEST_SKIP() << "libsensors on a fake tree " << *why;
+  }
+  FakeHwmonTree tree;
+};
+
+template <typename Param>
+class KernelTreeTestP : public KernelTreeTest, public ::testing::WithParamInterface<Param> {};
 
 // A pass of readings written out reading by reading, so a mismatch names the reading.
 void ExpectReadings(const Readings& actual, const Readings& expected) {
@@ -53,7 +65,7 @@ void ExpectReadings(const Readings& actual, const Readings& expected) {
   for (const ReadingInfo& info : kReadingTable) {
     EXPECT_EQ(actual[info.id].state, expected[info.id].state) << info.key;
     if (expected[info.id].ok()) {
-      EXPECT_EQ(actual[info.id].value, expected[info.id].value) << info.key;
+      EXPECT_DOUBLE_EQ(actual[info.id].value, expected[info.id].value) << info.key;
     }
   }
 }
@@ -99,18 +111,35 @@ sensors::BoardState Lm78TestBoard() {
 
 // --- Conversions from the kernel's units ----------------------------------------------------------
 
-TEST(HwmonConversion, MillidegreesRoundToNearestWholeDegreeHalvesAwayFromZero) {
+TEST(HwmonConversion, DegreesRoundToNearestWholeDegreeHalvesAwayFromZeroAndPinAtTheEnds) {
   const struct {
-    long long milli;
-    int celsius;
-  } cases[] = {{45000, 45}, {45499, 45}, {45500, 46}, {999, 1}, {0, 0}, {-499, 0}, {-500, -1}, {-1500, -2}, {-128000, -128}};
-  for (const auto& c : cases) EXPECT_EQ(hwmon::CelsiusFromMillidegrees(c.milli), c.celsius) << c.milli;
+    double degrees;
+    std::optional<int> celsius;
+  } cases[] = {{45.0, 45},   {45.499, 45}, {45.5, 46},   {0.999, 1},    {0.0, 0},   {-0.499, 0}, {-0.5, -1},
+               {-1.5, -2},   {-128.0, -128},
+               // The kernel's largest value, 9223372036854775807 millidegrees: pinned, never negative.
+               {9223372036854775807.0 / 1000.0, std::numeric_limits<int>::max()},
+               {-9223372036854775807.0 / 1000.0, std::numeric_limits<int>::min()},
+               {std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+               {std::numeric_limits<double>::quiet_NaN(), na}};
+  for (const auto& c : cases) EXPECT_EQ(hwmon::CelsiusFromKernel(c.degrees), c.celsius) << c.degrees;
 }
 
 TEST(HwmonConversion, NoFanSpeedForZeroOrNegativeRpm) {
-  EXPECT_EQ(hwmon::RpmFromKernel(0), na);   // stalled or too slow
-  EXPECT_EQ(hwmon::RpmFromKernel(-1), na);  // the lm78 driver's unusable count
-  EXPECT_EQ(hwmon::RpmFromKernel(2250), 2250L);
+  EXPECT_EQ(hwmon::RpmFromKernel(0.0), na);   // stalled or too slow
+  EXPECT_EQ(hwmon::RpmFromKernel(-1.0), na);  // the lm78 driver's unusable count
+  EXPECT_EQ(hwmon::RpmFromKernel(std::numeric_limits<double>::quiet_NaN()), na);
+  EXPECT_EQ(hwmon::RpmFromKernel(2250.0), 2250L);
+  EXPECT_GT(hwmon::RpmFromKernel(9.2e18).value_or(0), 0L);
+}
+
+TEST(HwmonConversion, VoltagesTooLargeToShowHaveNoValue) {
+  const hwmon::VoltageScale times4{0, 4.0};
+  EXPECT_EQ(hwmon::VoltsFromKernel(3.024, times4), 12.096);
+  EXPECT_EQ(hwmon::VoltsFromKernel(3.024, hwmon::VoltageScale{0, 1e300}), na);
+  EXPECT_EQ(hwmon::VoltsFromKernel(9223372036854775.807, hwmon::VoltageScale{}), na);
+  EXPECT_EQ(hwmon::VoltsFromKernel(9223372036854775.807, hwmon::VoltageScale{61000, 1.0}), na);
+  EXPECT_EQ(hwmon::VoltsFromKernel(std::numeric_limits<double>::quiet_NaN(), times4), na);
 }
 
 // The scale makes the kernel's pin millivolts exactly the port path's volts, for every count.
@@ -124,24 +153,53 @@ TEST(HwmonConversion, Lm78FamilyScaleGivesThePortVoltsForEveryRegisterValue) {
     hwmon::HwmonChip chip;
     chip.name = chipName;
     for (const auto& in : inputs) {
-      hwmon::HwmonSensor sensor{hwmon::SensorKind::Voltage, in.input, "in" + std::to_string(in.input), "", ""};
+      hwmon::HwmonSensor sensor{hwmon::SensorKind::Voltage, in.input, "in" + std::to_string(in.input), "", "", 0, false};
       const hwmon::VoltageScale scale = hwmon::AutomaticScale(chip, sensor);
       for (int raw = 0; raw <= 255; ++raw) {
-        ASSERT_EQ(hwmon::VoltsFromMillivolts(16LL * raw, scale),
+        // libsensors gives the pin's millivolts divided by 1000.
+        ASSERT_EQ(hwmon::VoltsFromKernel(static_cast<double>(16 * raw) / 1000.0, scale),
                   sensors::VoltsFromRaw(static_cast<std::uint8_t>(raw), in.port.microvoltsPerCount))
             << chipName << " in" << in.input << " register " << raw;
       }
+      // A compute line in the configuration has the last word.
+      sensor.computed = true;
+      EXPECT_EQ(hwmon::VoltsFromKernel(12.0, hwmon::AutomaticScale(chip, sensor)), 12.0);
     }
   }
 }
 
-TEST(HwmonConversion, OtherChipsShowThePinVoltage) {
+TEST(HwmonConversion, OtherChipsShowTheValueAsGiven) {
   hwmon::HwmonChip chip;
   for (const char* chipName : {"it87", "nct6775", "w83782d"}) {
     chip.name = chipName;
-    const hwmon::HwmonSensor in4{hwmon::SensorKind::Voltage, 4, "in4", "", ""};
-    EXPECT_EQ(hwmon::VoltsFromMillivolts(3024, hwmon::AutomaticScale(chip, in4)), 3.024) << chipName;
+    const hwmon::HwmonSensor in4{hwmon::SensorKind::Voltage, 4, "in4", "", "", 0, false};
+    EXPECT_EQ(hwmon::VoltsFromKernel(3.024, hwmon::AutomaticScale(chip, in4)), 3.024) << chipName;
   }
+}
+
+// The one table of rail labels: what each label feeds.
+TEST(RailLabels, LabelsNameTheirRailWholeAndInAnyLetterCase) {
+  const struct {
+    const char* label;
+    std::optional<std::optional<ReadingId>> rail;
+  } cases[] = {
+      {"Vcore", ReadingId::VCore}, {"CPU VCORE", ReadingId::VCore}, {"vcore", ReadingId::VCore},
+      {"+3.3V", ReadingId::V3_3},  {"3VCC", ReadingId::V3_3},       {"3.3V", ReadingId::V3_3},
+      {"+5V", ReadingId::V5},      {"5VCC", ReadingId::V5},         {" 5V ", ReadingId::V5},
+      {"+12V", ReadingId::V12},    {"12v", ReadingId::V12},         {"-12V", ReadingId::V12M},
+      {"-5V", ReadingId::V5M},
+      // Rails that exist but are not shown.
+      {"3VSB", std::optional<ReadingId>()}, {"AVCC", std::optional<ReadingId>()}, {"Vbat", std::optional<ReadingId>()},
+      // Not rail labels.
+      {"", na}, {"in4", na}, {"+12V2", na}, {"VCore 1", na}, {"5VSB", na},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hwmon::RailOfLabel(c.label), c.rail) << '"' << c.label << '"';
+}
+
+TEST(ListingText, ControlCharactersAreEscaped) {
+  EXPECT_EQ(EscapeForTerminal("it87"), "it87");
+  EXPECT_EQ(EscapeForTerminal("evil\x1b[31m\n\x7f\\"), "evil\\x1b[31m\\x0a\\x7f\\\\");
+  EXPECT_EQ(EscapeForTerminal("+3.3V \xC2\xB0" "C"), "+3.3V \xC2\xB0" "C");  // UTF-8 stays
 }
 
 // --- Settings values ---------------------------------------------------------------------------------
@@ -182,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"coretemp/temp1", K::Temp, Mode::Named, "coretemp", na, "temp1", na},
                       ChoiceCase{"IT87/Fan2_input", K::Fan, Mode::Named, "it87", na, "fan2", na},
                       ChoiceCase{"it87@2/fan3", K::Fan, Mode::Named, "it87", 2, "fan3", na},
+                      ChoiceCase{"NCT6775-isa-0290/in4*12", K::Voltage, Mode::Named, "nct6775-isa-0290", na, "in4", 12.0},
                       ChoiceCase{"hwmon4/in0", K::Voltage, Mode::Named, "", 4, "in0", na},
                       ChoiceCase{"it87 / in4 * 6.5", K::Voltage, Mode::Named, "it87", na, "in4", 6.5},
                       ChoiceCase{"lm78/in5*-3.525", K::Voltage, Mode::Named, "lm78", na, "in5", -3.525},
@@ -204,27 +263,60 @@ struct MachineCase {
 };
 void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
 
-class HwmonMachineTest : public ::testing::TestWithParam<MachineCase> {};
+using HwmonMachineTest = KernelTreeTestP<MachineCase>;
 
 TEST_P(HwmonMachineTest, ReadsTheChosenSensors) {
-  FakeHwmonTree tree;
   GetParam().build(tree);
-  HwmonSource source(OptionsFor(tree, GetParam().ini));
+  HwmonSource source(OptionsFor(GetParam().ini));
   ExpectReadings(source.Read(), GetParam().expected);
   EXPECT_EQ(source.Describe(), GetParam().description);
 }
 
 void BuildLm78Board(FakeHwmonTree& tree) { AddLm78Board(tree, Lm78TestBoard()); }
 
-// An nct6775 with labels, temp1 the processor's input: labels beat positions.
-void BuildLabelledNct6775(FakeHwmonTree& tree) {
-  tree.AddChip(0, "nct6775", "platform/nct6775.656");
-  tree.Input(0, "temp1", 47500, "CPUTIN");
-  tree.Input(0, "temp2", 36000, "SYSTIN");
-  tree.Input(0, "temp3", 25000, "AUXTIN0");
-  tree.Input(0, "fan1", 1100);
-  tree.Input(0, "fan2", 1500);
-  tree.Input(0, "in0", 880);
+// An nct6775 as its driver shows it: labels on the temperatures only. Debian's default
+// configuration labels in0 "Vcore" and in3 "+3.3V"; +5 V and +12 V sit on in4..in6 behind
+// dividers that differ from board to board, so only a board file can say which.
+void BuildNct6775(FakeHwmonTree& tree) {
+  tree.AddChip(0, "coretemp", "platform/coretemp.0");
+  tree.Input(0, "temp1", 52000, "Package id 0");
+  tree.AddChip(2, "nct6775", "platform/nct6775.656");
+  tree.Input(2, "temp1", 36000, "SYSTIN");
+  tree.Input(2, "temp2", 47500, "CPUTIN");
+  tree.Input(2, "temp3", 25000, "AUXTIN0");
+  tree.Input(2, "fan1", 1100);
+  tree.Input(2, "fan2", 1500);
+  const long long pinMillivolts[] = {1016, 1000, 3376, 3344, 1000, 1704, 904, 3344, 3200};
+  for (int in = 0; in <= 8; ++in) tree.Input(2, "in" + std::to_string(in), pinMillivolts[in]);
+}
+
+// The same board with a board file in sensors.d: in4 is +12 V through a 1:12 divider, in5 is
+// +5 V through 1:3 (kept out by ignore below), in0 is not wanted.
+constexpr const char* kNct6775BoardFile = R"(# the board's wiring
+chip "nct6775-*"
+    label in4 "+12V"
+    compute in4 @*12, @/12
+    label in5 "+5V"
+    compute in5 @*3, @/3
+    ignore in5
+    ignore in0
+)";
+void BuildNct6775WithBoardFile(FakeHwmonTree& tree) {
+  BuildNct6775(tree);
+  tree.AddBoardFile("board.conf", kNct6775BoardFile);
+}
+
+// A chip whose driver labels its inputs itself (as nct6683 and newer it87 drivers do).
+void BuildKernelLabelledChip(FakeHwmonTree& tree) {
+  tree.AddChip(0, "nct6683", "platform/nct6683.2592");
+  const struct {
+    const char* input;
+    long long millivolts;
+    const char* label;
+  } inputs[] = {{"in0", 1032, "CPU VCORE"}, {"in1", 5040, "5VCC"},   {"in2", 12096, "12V"},
+                {"in3", 3312, "3VCC"},      {"in4", 3296, "3VSB"},   {"in5", 3104, "Vbat"},
+                {"in6", 1800, "AVCC"}};
+  for (const auto& in : inputs) tree.Input(0, in.input, in.millivolts, in.label);
 }
 
 // A w83781d whose driver registered its files on the device, as older kernels did.
@@ -236,7 +328,7 @@ void BuildOldStyleW83781d(FakeHwmonTree& tree) {
   tree.Input(3, "fan3", 4500);
 }
 
-// Two it87 chips (one board, one on an add-in card); settings name them by hwmon number.
+// Two it87 chips (one board, one on an add-in card): the driver's name is not enough.
 void BuildTwoIt87(FakeHwmonTree& tree) {
   AddIt87WithCoretemp(tree);
   tree.AddChip(7, "it87", "platform/it87.2576");
@@ -244,34 +336,51 @@ void BuildTwoIt87(FakeHwmonTree& tree) {
   tree.Input(7, "in2", 3300);
 }
 
+// The largest value a kernel file can hold, on the processor's package sensor.
+void BuildLargestValue(FakeHwmonTree& tree) {
+  tree.AddChip(0, "coretemp", "platform/coretemp.0");
+  tree.Write(0, "temp1_input", "9223372036854775807");
+  tree.Write(0, "temp1_label", "Package id 0");
+}
+
+const int kIntMax = std::numeric_limits<int>::max();
+
 const MachineCase kMachines[] = {
-    {"It87WithCoretemp", AddIt87WithCoretemp, "",
-     Expect({2250L, 3375L, na}, 40, 52, {1.232, 3.312, 2.976, 3.024, 1.584, 2.352}), "hwmon: it87 + coretemp"},
-    {"K10tempOnly", AddK10tempOnly, "", Expect({na, na, na}, na, 51, {na, na, na, na, na, na}), "hwmon: k10temp"},
+    // Voltages of an it87 without labels are not guessed by input number any more.
+    {"It87WithCoretemp", AddIt87WithCoretemp, "", Expect({2250L, 3375L, na}, 40, 52, {na, na, na, na, na, na}),
+     "it87"},
+    {"K10tempOnly", AddK10tempOnly, "", Expect({na, na, na}, na, 51, {na, na, na, na, na, na}), "k10temp"},
     {"Lm78WithLm75", BuildLm78Board, "",
-     Expect({5000L, na, 7031L}, 40, 45, {2.8, 3.296, 5.0085, 12.017, -12.0132, -5.0094}), "hwmon: lm78 + lm75"},
-    {"LabelledNct6775", BuildLabelledNct6775, "", Expect({1100L, 1500L, na}, 36, 48, {0.88, na, na, na, na, na}),
-     "hwmon: nct6775"},
+     Expect({5000L, na, 7031L}, 40, 45, {2.8, 3.296, 5.0085, 12.017, -12.0132, -5.0094}), "lm78"},
+    {"Nct6775WithTheDefaultConfiguration", BuildNct6775, "",
+     Expect({1100L, 1500L, na}, 36, 52, {1.016, 3.344, na, na, na, na}), "nct6775"},
+    {"Nct6775WithABoardFile", BuildNct6775WithBoardFile, "",
+     Expect({1100L, 1500L, na}, 36, 52, {na, 3.344, na, 12.0, na, na}), "nct6775"},
+    {"LabelsFromTheDriver", BuildKernelLabelledChip, "",
+     Expect({na, na, na}, na, na, {1.032, 3.312, 5.04, 12.096, na, na}), "nct6683"},
     {"OldStyleW83781d", BuildOldStyleW83781d, "", Expect({na, na, 4500L}, 33, 41, {na, na, na, 12.017, na, na}),
-     "hwmon: w83781d"},
-    {"NoSensors", [](FakeHwmonTree&) {}, "", Expect({na, na, na}, na, na, {na, na, na, na, na, na}), "hwmon: no sensors"},
+     "w83781d"},
+    {"NoSensors", [](FakeHwmonTree&) {}, "", Expect({na, na, na}, na, na, {na, na, na, na, na, na}), "no sensors"},
+    {"LargestKernelValue", BuildLargestValue, "", Expect({na, na, na}, na, kIntMax, {na, na, na, na, na, na}),
+     "coretemp"},
     {"SettingsOverrideTheRules", AddIt87WithCoretemp,
-     "Sensor.CPUTemp=coretemp/temp3\r\n"      // Core 1, 50.5 -> 51
-     "Sensor.MBTemp=it87/temp3\r\n"           // -128
+     "Sensor.CPUTemp=coretemp/temp3\r\n"           // Core 1, 50.5 -> 51
+     "Sensor.MBTemp=it87-isa-0290/temp3\r\n"       // by stable name: -128
      "Sensor.Fan1=none\r\n"
-     "Sensor.Fan3=it87/fan1\r\n"              // a sensor may feed two readings when asked
-     "Sensor.VCore=hwmon2/in1\r\n"
-     "Sensor.V12=it87/in4*4\r\n"              // 3.024 x 4
-     "Sensor.V5=it87/fan3\r\n"                // wrong kind: n/a
-     "Sensor.V12M=acpitz/in5\r\n"             // no such input: n/a
-     "Sensor.V5M=\r\n",                       // empty: automatic
-     Expect({na, 3375L, 2250L}, -128, 51, {1.5, 3.312, na, 12.096, na, 2.352}), "hwmon: it87 + coretemp"},
+     "Sensor.Fan3=it87/fan1\r\n"                   // a sensor may feed two readings when asked
+     "Sensor.VCore=hwmon2/in1\r\n"                 // the old form, still understood
+     "Sensor.V3_3=it87/in2\r\n"
+     "Sensor.V12=it87/in4*4\r\n"                   // 3.024 x 4
+     "Sensor.V5=it87/fan3\r\n"                     // wrong kind: n/a
+     "Sensor.V12M=acpitz/in5\r\n"                  // no such input: n/a
+     "Sensor.V5M=it87/in6*1e300\r\n",              // too large to show: n/a
+     Expect({na, 3375L, 2250L}, -128, 51, {1.5, 3.312, na, 12.096, na, na}), "it87"},
     {"NamedSensorTakesPrecedenceOverTheRules", AddIt87WithCoretemp,
      "Sensor.CPUTemp=it87/temp1\r\n",  // the board's temp1 now feeds the CPU; the mainboard finds no other
-     Expect({2250L, 3375L, na}, na, 40, {1.232, 3.312, 2.976, 3.024, 1.584, 2.352}), "hwmon: it87"},
-    {"SameChipNameByHwmonNumber", BuildTwoIt87,
-     "Sensor.Fan1=it87@7/fan1\r\nSensor.V3_3=it87@7/in2\r\nSensor.VCore=it87@5/in0\r\n",
-     Expect({900L, 3375L, na}, 40, 52, {na, 3.3, 2.976, 3.024, 1.584, 2.352}), "hwmon: it87 + coretemp"},
+     Expect({2250L, 3375L, na}, na, 40, {na, na, na, na, na, na}), "it87"},
+    {"SameDriverTwiceNeedsTheStableName", BuildTwoIt87,
+     "Sensor.Fan1=it87-isa-0a10/fan1\r\nSensor.V3_3=it87/in2\r\nSensor.VCore=IT87-ISA-0290/in0\r\n",
+     Expect({900L, 3375L, na}, 40, 52, {1.232, na, na, na, na, na}), "it87"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Machines, HwmonMachineTest, ::testing::ValuesIn(kMachines),
@@ -288,14 +397,13 @@ struct FaultCase {
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class HwmonFaultTest : public ::testing::TestWithParam<FaultCase> {};
+using HwmonFaultTest = KernelTreeTestP<FaultCase>;
 
 // Each pass after the fault shows n/a for the faulty reading and the same values for the rest;
 // once the sensor is back, the reading returns.
 TEST_P(HwmonFaultTest, FaultyReadingIsEmptyOthersGoOn) {
-  FakeHwmonTree tree;
   AddIt87WithCoretemp(tree);
-  HwmonSource source(OptionsFor(tree));
+  HwmonSource source(OptionsFor());
   const Readings before = source.Read();
   Readings expected = before;
   GetParam().emptied(expected);
@@ -321,49 +429,92 @@ const FaultCase kFaults[] = {
        std::filesystem::remove(t.Path(2, "temp1_input"));
        t.Input(2, "temp1", 40000);
      }},
-    {"FileHoldsNoNumber", [](FakeHwmonTree& t) { t.Write(2, "in0_input", "N/A"); }, [](Readings& r) { r[ReadingId::VCore] = {}; },
-     [](FakeHwmonTree& t) { t.Input(2, "in0", 1232); }},
-    {"FileIsEmpty", [](FakeHwmonTree& t) { std::ofstream(t.Path(2, "in6_input"), std::ios::trunc); },
-     [](Readings& r) { r[ReadingId::V5M] = {}; }, nullptr},
-    // The driver is unloaded and loaded again under another number. In between, the rules fall
-    // back to the board chip's processor input.
+    {"FileHoldsNoNumber", [](FakeHwmonTree& t) { t.Write(2, "fan1_input", "N/A"); },
+     [](Readings& r) { r[ReadingId::FanChassis] = {}; }, [](FakeHwmonTree& t) { t.Input(2, "fan1", 2250); }},
+    {"FileIsEmpty", [](FakeHwmonTree& t) { std::ofstream(t.Path(2, "temp1_input"), std::ios::trunc); },
+     [](Readings& r) { r[ReadingId::MbTemp] = {}; }, nullptr},
+    // The driver is unloaded and loaded again under another number. The listing changes, so
+    // the next pass scans again: in between, the rules fall back to the board chip's
+    // processor input (it87 temp2).
     {"ChipRemovedAndBackAsAnotherNumber", [](FakeHwmonTree& t) { t.RemoveChip(1); },
-     [](Readings& r) { r[ReadingId::CpuTemp] = {}; },
+     [](Readings& r) { r.Set(ReadingId::CpuTemp, 45); },
      [](FakeHwmonTree& t) {
        t.AddChip(9, "coretemp", "platform/coretemp.1");
        t.Input(9, "temp1", 52000, "Package id 0");
-     },
-     [](Readings& r) {
-       r.Set(ReadingId::CpuTemp, 45);  // it87 temp2
      }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, HwmonFaultTest, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HwmonSourceTest, WholeTreeGoneGivesEmptyReadingsNotAnAbsentChip) {
-  FakeHwmonTree tree;
+using HwmonSourceTest = KernelTreeTest;
+
+TEST_F(HwmonSourceTest, WholeTreeGoneGivesEmptyReadingsNotAnAbsentChip) {
   AddIt87WithCoretemp(tree);
-  HwmonSource source(OptionsFor(tree));
+  HwmonSource source(OptionsFor());
   for (int n : {0, 1, 2}) tree.RemoveChip(n);
   const Readings r = source.Read();
   ExpectReadings(r, Expect({na, na, na}, na, na, {na, na, na, na, na, na}));
   ExpectReadings(source.Read(), r);
-  EXPECT_EQ(source.Describe(), "hwmon: no sensors");
+  EXPECT_EQ(source.Describe(), "no sensors");
 }
 
-TEST(HwmonSourceTest, ChipLoadedLateIsFoundOnceTheRescanIntervalHasPassed) {
-  FakeHwmonTree tree;
-  AddK10tempOnly(tree);
-  HwmonSource::Options options = OptionsFor(tree);
+// A driver loaded after the start (modprobe) is found while readings are missing, once the
+// interval has passed; the description, and so the status line, follows.
+TEST_F(HwmonSourceTest, DriverLoadedAfterTheStartIsFoundOnceTheRescanIntervalHasPassed) {
+  HwmonSource::Options options = OptionsFor();
   options.rescanInterval = std::chrono::hours(1);
   HwmonSource late(options);
-  HwmonSource prompt(OptionsFor(tree));
-  tree.AddChip(4, "it87", "platform/it87.656");
-  tree.Input(4, "fan1", 2000);
+  HwmonSource prompt(OptionsFor());
+  EXPECT_EQ(prompt.Describe(), "no sensors");
+  EXPECT_NE(prompt.Details().find("modprobe"), std::string::npos) << prompt.Details();
+  ExpectReadings(prompt.Read(), Expect({na, na, na}, na, na, {na, na, na, na, na, na}));
+
+  BuildNct6775(tree);
   EXPECT_EQ(WholeValue(late.Read(), ReadingId::FanChassis), na);  // not looked for again within the hour
-  EXPECT_EQ(WholeValue(prompt.Read(), ReadingId::FanChassis), 2000L);
-  EXPECT_EQ(prompt.Describe(), "hwmon: it87 + k10temp");
+  ExpectReadings(prompt.Read(), Expect({1100L, 1500L, na}, 36, 52, {1.016, 3.344, na, na, na, na}));
+  EXPECT_EQ(prompt.Describe(), "nct6775");
+  EXPECT_EQ(prompt.Details(), "The kernel's sensors (libsensors): nct6775-isa-0290 + coretemp-isa-0000");
+}
+
+// The configuration named by the SensorsConfig setting or --sensors-config replaces the
+// system's; one that cannot be used is left out, and the kernel's labels still apply.
+TEST_F(HwmonSourceTest, ANamedConfigurationReplacesTheSystemsAndABadOneIsLeftOut) {
+  BuildNct6775(tree);
+  const std::string board = tree.Base() + "/board.conf";
+  std::ofstream(board) << kNct6775BoardFile;
+  const std::string broken = tree.Base() + "/broken.conf";
+  std::ofstream(broken) << "chip \"nct6775-*\"\n    compute in4 @*(, @\n";
+  // libsensors keeps the last chip of one configuration across its cleanup; a statement before
+  // any chip statement in the next one must not reach it (it crashed the second init).
+  const std::string labelFirst = tree.Base() + "/label-first.conf";
+  std::ofstream(labelFirst) << "label in4 \"+12V\"\n";
+  const struct {
+    const char* name;
+    std::string file;
+    Readings expected;
+    const char* problem;  // start of the details' configuration line, or empty
+  } cases[] = {
+      {"board file alone", board, Expect({1100L, 1500L, na}, 36, 52, {na, na, na, 12.0, na, na}), ""},
+      {"missing file", tree.Base() + "/none.conf", Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}),
+       "Sensors configuration: "},
+      {"a directory", tree.Base(), Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}),
+       "Sensors configuration: "},
+      {"parse error", broken, Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}), "Sensors configuration: "},
+      {"label before any chip", labelFirst, Expect({1100L, 1500L, na}, 36, 52, {na, na, na, na, na, na}), ""},
+  };
+  for (const auto& c : cases) {
+    HwmonSource::Options options = OptionsFor();
+    options.configFile = c.file;
+    HwmonSource source(options);
+    SCOPED_TRACE(c.name);
+    ExpectReadings(source.Read(), c.expected);
+    const std::string details = source.Details();
+    if (*c.problem)
+      EXPECT_NE(details.find(c.problem), std::string::npos) << details;
+    else
+      EXPECT_EQ(details.find("Sensors configuration"), std::string::npos) << details;
+  }
 }
 
 // --- --list-sensors ---------------------------------------------------------------------------------
@@ -376,32 +527,34 @@ struct ListingCase {
 };
 void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
-class ListSensorsTest : public ::testing::TestWithParam<ListingCase> {};
+using ListSensorsTest = KernelTreeTestP<ListingCase>;
 
 TEST_P(ListSensorsTest, PrintsEverySensorItsValueAndWhatItFeeds) {
-  FakeHwmonTree tree;
   GetParam().build(tree);
-  std::string text = ListSensorsText(tree.Root(), MappingFromIni(GetParam().ini));
-  // The temporary root varies from run to run.
-  for (std::size_t at; (at = text.find(tree.Root())) != std::string::npos;) text.replace(at, tree.Root().size(), "ROOT");
+  const std::string text = ListSensorsText("", MappingFromIni(GetParam().ini));
   EXPECT_EQ(text, GetParam().expected);
 }
 
+// A driver's name and label with terminal escape sequences in them.
+void BuildEscapes(FakeHwmonTree& tree) {
+  tree.AddChip(0, "evil\x1b]0;owned\x07", "platform/evil.0");
+  tree.Input(0, "temp1", 30000, "\x1b[2J\x1b[31mCPU");
+}
+
 const ListingCase kListings[] = {
-    {"Lm78WithLm75", BuildLm78Board, "",
-     R"(hwmon0: lm78 (lm78.656)
-  temp1  -   40.0 °C  Sensor.MBTemp (mainboard temperature)
-  fan1   -  5000 rpm  Sensor.Fan1 (chassis fan)
-  fan2   -     0 rpm  Sensor.Fan2 (CPU fan)
-  fan3   -  7031 rpm  Sensor.Fan3 (power fan)
-  in0    -   2.800 V  Sensor.VCore (vCore)
-  in1    -   2.400 V  -
-  in2    -   3.296 V  Sensor.V3_3 (+3.3 V)
-  in3    -   3.024 V  Sensor.V5 (+5 V) = 5.008 V
-  in4    -   3.152 V  Sensor.V12 (+12 V) = 12.017 V
-  in5    -   3.408 V  Sensor.V12M (-12 V) = -12.013 V
-  in6    -   3.312 V  Sensor.V5M (-5 V) = -5.009 V
-hwmon1: lm75 (0-0049)
+    {"Lm78WithLm75", BuildLm78Board, "", R"(lm78-isa-0290 (hwmon0, lm78.656)
+  temp1  M/B Temp   40.0 °C  Sensor.MBTemp (mainboard temperature)
+  fan1   -         5000 rpm  Sensor.Fan1 (chassis fan)
+  fan2   -            0 rpm  Sensor.Fan2 (CPU fan)
+  fan3   -         7031 rpm  Sensor.Fan3 (power fan)
+  in0    -          2.800 V  Sensor.VCore (vCore)
+  in1    -          2.400 V  -
+  in2    -          3.296 V  Sensor.V3_3 (+3.3 V)
+  in3    -          3.024 V  Sensor.V5 (+5 V) = 5.008 V
+  in4    -          3.152 V  Sensor.V12 (+12 V) = 12.017 V
+  in5    -          3.408 V  Sensor.V12M (-12 V) = -12.013 V
+  in6    -          3.312 V  Sensor.V5M (-5 V) = -5.009 V
+lm75-i2c-0-49 (hwmon1, 0-0049)
   temp1  -  45.0 °C  Sensor.CPUTemp (CPU temperature)
 
 Readings (settings key, sensor shown):
@@ -417,27 +570,26 @@ Readings (settings key, sensor shown):
   Sensor.V12M     lm78/in5
   Sensor.V5M      lm78/in6
 )"},
-    {"It87WithCoretemp", AddIt87WithCoretemp, "",
-     R"(hwmon0: acpitz (LNXTHERM:00)
+    {"It87WithCoretemp", AddIt87WithCoretemp, "", R"(acpitz-acpi-0 (hwmon0, LNXTHERM:00)
   temp1  -  27.8 °C  -
-hwmon1: coretemp (coretemp.0)
+coretemp-isa-0000 (hwmon1, coretemp.0)
   temp1  Package id 0  52.0 °C  Sensor.CPUTemp (CPU temperature)
   temp2  Core 0        49.0 °C  -
   temp3  Core 1        50.5 °C  -
-hwmon2: it87 (it87.656)
+it87-isa-0290 (hwmon2, it87.656)
   temp1  -    40.0 °C  Sensor.MBTemp (mainboard temperature)
   temp2  -    45.0 °C  -
   temp3  -  -128.0 °C  -
   fan1   -   2250 rpm  Sensor.Fan1 (chassis fan)
   fan2   -   3375 rpm  Sensor.Fan2 (CPU fan)
   fan3   -      0 rpm  Sensor.Fan3 (power fan)
-  in0    -    1.232 V  Sensor.VCore (vCore)
+  in0    -    1.232 V  -
   in1    -    1.500 V  -
-  in2    -    3.312 V  Sensor.V3_3 (+3.3 V)
-  in3    -    2.976 V  Sensor.V5 (+5 V)
-  in4    -    3.024 V  Sensor.V12 (+12 V)
-  in5    -    1.584 V  Sensor.V12M (-12 V)
-  in6    -    2.352 V  Sensor.V5M (-5 V)
+  in2    -    3.312 V  -
+  in3    -    2.976 V  -
+  in4    -    3.024 V  -
+  in5    -    1.584 V  -
+  in6    -    2.352 V  -
 
 Readings (settings key, sensor shown):
   Sensor.CPUTemp  coretemp/temp1
@@ -445,19 +597,18 @@ Readings (settings key, sensor shown):
   Sensor.Fan1     it87/fan1
   Sensor.Fan2     it87/fan2
   Sensor.Fan3     it87/fan3
-  Sensor.VCore    it87/in0
-  Sensor.V3_3     it87/in2
-  Sensor.V5       it87/in3
-  Sensor.V12      it87/in4
-  Sensor.V12M     it87/in5
-  Sensor.V5M      it87/in6
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     no input labelled +3.3V; set Sensor.V3_3=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      no input labelled +12V; set Sensor.V12=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
 )"},
-    {"K10tempOnly", AddK10tempOnly, "",
-     R"(hwmon0: k10temp (0000:00:18.3)
+    {"K10tempOnly", AddK10tempOnly, "", R"(k10temp-pci-00c3 (hwmon0, 0000:00:18.3)
   temp1  Tctl   71.2 °C  -
   temp2  Tdie   51.2 °C  Sensor.CPUTemp (CPU temperature)
   temp3  Tccd1  60.0 °C  -
-hwmon1: nvme (nvme0)
+nvme-pci-0100 (hwmon1, 0000:01:00.0)
   temp1  Composite  38.9 °C  -
 
 Readings (settings key, sensor shown):
@@ -466,52 +617,114 @@ Readings (settings key, sensor shown):
   Sensor.Fan1     no sensor found (n/a)
   Sensor.Fan2     no sensor found (n/a)
   Sensor.Fan3     no sensor found (n/a)
-  Sensor.VCore    no sensor found (n/a)
-  Sensor.V3_3     no sensor found (n/a)
-  Sensor.V5       no sensor found (n/a)
-  Sensor.V12      no sensor found (n/a)
-  Sensor.V12M     no sensor found (n/a)
-  Sensor.V5M      no sensor found (n/a)
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     no input labelled +3.3V; set Sensor.V3_3=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      no input labelled +12V; set Sensor.V12=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
 )"},
-    {"SettingsWithProblems", AddIt87WithCoretemp,
-     "Sensor.CPUTemp=coretemp/temp3\r\nSensor.Fan1=none\r\nSensor.Fan2=it87/fan9\r\nSensor.V5=it87/temp1\r\n"
-     "Sensor.V12=it87/in4*4\r\n",
-     R"(hwmon0: acpitz (LNXTHERM:00)
+    {"Nct6775WithTheDefaultConfiguration", BuildNct6775, "", R"(coretemp-isa-0000 (hwmon0, coretemp.0)
+  temp1  Package id 0  52.0 °C  Sensor.CPUTemp (CPU temperature)
+nct6775-isa-0290 (hwmon2, nct6775.656)
+  temp1  SYSTIN    36.0 °C  Sensor.MBTemp (mainboard temperature)
+  temp2  CPUTIN    47.5 °C  -
+  temp3  AUXTIN0   25.0 °C  -
+  fan1   -        1100 rpm  Sensor.Fan1 (chassis fan)
+  fan2   -        1500 rpm  Sensor.Fan2 (CPU fan)
+  in0    Vcore     1.016 V  Sensor.VCore (vCore)
+  in1    -         1.000 V  -
+  in2    AVCC      3.376 V  -
+  in3    +3.3V     3.344 V  Sensor.V3_3 (+3.3 V)
+  in4    -         1.000 V  -
+  in5    -         1.704 V  -
+  in6    -         0.904 V  -
+  in7    3VSB      3.344 V  -
+  in8    Vbat      3.200 V  -
+
+Readings (settings key, sensor shown):
+  Sensor.CPUTemp  coretemp/temp1
+  Sensor.MBTemp   nct6775/temp1
+  Sensor.Fan1     nct6775/fan1
+  Sensor.Fan2     nct6775/fan2
+  Sensor.Fan3     no sensor found (n/a)
+  Sensor.VCore    nct6775/in0
+  Sensor.V3_3     nct6775/in3
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      no input labelled +12V; set Sensor.V12=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
+)"},
+    {"Nct6775WithABoardFile", BuildNct6775WithBoardFile, "", R"(coretemp-isa-0000 (hwmon0, coretemp.0)
+  temp1  Package id 0  52.0 °C  Sensor.CPUTemp (CPU temperature)
+nct6775-isa-0290 (hwmon2, nct6775.656)
+  temp1  SYSTIN    36.0 °C  Sensor.MBTemp (mainboard temperature)
+  temp2  CPUTIN    47.5 °C  -
+  temp3  AUXTIN0   25.0 °C  -
+  fan1   -        1100 rpm  Sensor.Fan1 (chassis fan)
+  fan2   -        1500 rpm  Sensor.Fan2 (CPU fan)
+  in1    -         1.000 V  -
+  in2    AVCC      3.376 V  -
+  in3    +3.3V     3.344 V  Sensor.V3_3 (+3.3 V)
+  in4    +12V     12.000 V  Sensor.V12 (+12 V)
+  in6    -         0.904 V  -
+  in7    3VSB      3.344 V  -
+  in8    Vbat      3.200 V  -
+
+Readings (settings key, sensor shown):
+  Sensor.CPUTemp  coretemp/temp1
+  Sensor.MBTemp   nct6775/temp1
+  Sensor.Fan1     nct6775/fan1
+  Sensor.Fan2     nct6775/fan2
+  Sensor.Fan3     no sensor found (n/a)
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     nct6775/in3
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      nct6775/in4
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
+)"},
+    {"SettingsWithProblems", BuildTwoIt87,
+     "Sensor.CPUTemp=coretemp/temp3\r\nSensor.Fan1=none\r\nSensor.Fan2=it87/fan9\r\nSensor.V5=it87-isa-0290/temp1\r\n"
+     "Sensor.V12=it87-isa-0290/in4*4\r\nSensor.V3_3=it87-isa-0a10/in2\r\nSensor.V5M=lm99/in6\r\n",
+     R"(acpitz-acpi-0 (hwmon0, LNXTHERM:00)
   temp1  -  27.8 °C  -
-hwmon1: coretemp (coretemp.0)
+coretemp-isa-0000 (hwmon1, coretemp.0)
   temp1  Package id 0  52.0 °C  -
   temp2  Core 0        49.0 °C  -
   temp3  Core 1        50.5 °C  Sensor.CPUTemp (CPU temperature)
-hwmon2: it87 (it87.656)
+it87-isa-0290 (hwmon2, it87.656)
   temp1  -    40.0 °C  Sensor.MBTemp (mainboard temperature)
   temp2  -    45.0 °C  -
   temp3  -  -128.0 °C  -
   fan1   -   2250 rpm  -
   fan2   -   3375 rpm  -
   fan3   -      0 rpm  Sensor.Fan3 (power fan)
-  in0    -    1.232 V  Sensor.VCore (vCore)
+  in0    -    1.232 V  -
   in1    -    1.500 V  -
-  in2    -    3.312 V  Sensor.V3_3 (+3.3 V)
+  in2    -    3.312 V  -
   in3    -    2.976 V  -
   in4    -    3.024 V  Sensor.V12 (+12 V) = 12.096 V
-  in5    -    1.584 V  Sensor.V12M (-12 V)
-  in6    -    2.352 V  Sensor.V5M (-5 V)
+  in5    -    1.584 V  -
+  in6    -    2.352 V  -
+it87-isa-0a10 (hwmon7, it87.2576)
+  fan1  -  900 rpm  -
+  in2   -  3.300 V  Sensor.V3_3 (+3.3 V)
 
 Readings (settings key, sensor shown):
   Sensor.CPUTemp  coretemp/temp3 (as set)
-  Sensor.MBTemp   it87/temp1
+  Sensor.MBTemp   it87-isa-0290/temp1
   Sensor.Fan1     none (n/a)
-  Sensor.Fan2     it87/fan9: no such sensor (n/a)
-  Sensor.Fan3     it87/fan3
-  Sensor.VCore    it87/in0
-  Sensor.V3_3     it87/in2
-  Sensor.V5       it87/temp1: a voltage reading takes an inN input (n/a)
-  Sensor.V12      it87/in4*4 (as set)
-  Sensor.V12M     it87/in5
-  Sensor.V5M      it87/in6
+  Sensor.Fan2     it87/fan9: more than one chip is it87 (it87-isa-0290, it87-isa-0a10); name one (n/a)
+  Sensor.Fan3     it87-isa-0290/fan3
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     it87-isa-0a10/in2 (as set)
+  Sensor.V5       it87-isa-0290/temp1: a voltage reading takes an inN input (n/a)
+  Sensor.V12      it87-isa-0290/in4*4 (as set)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      lm99/in6: no such chip (n/a)
 )"},
-    {"NoSensors", [](FakeHwmonTree&) {}, "",
-     R"(No hardware-monitor sensors found under ROOT.
+    {"NoSensors", [](FakeHwmonTree&) {}, "", R"(No hardware-monitor sensors found. Load the driver of the board's monitor chip (sensors-detect names it, e.g. modprobe nct6775).
 
 Readings (settings key, sensor shown):
   Sensor.CPUTemp  no sensor found (n/a)
@@ -525,6 +738,22 @@ Readings (settings key, sensor shown):
   Sensor.V12      no sensor found (n/a)
   Sensor.V12M     no sensor found (n/a)
   Sensor.V5M      no sensor found (n/a)
+)"},
+    {"EscapesInNamesAndLabels", BuildEscapes, "", R"(evil\x1b]0;owned\x07-isa-0000 (hwmon0, evil.0)
+  temp1  \x1b[2J\x1b[31mCPU  30.0 °C  -
+
+Readings (settings key, sensor shown):
+  Sensor.CPUTemp  no sensor found (n/a)
+  Sensor.MBTemp   no sensor found (n/a)
+  Sensor.Fan1     no sensor found (n/a)
+  Sensor.Fan2     no sensor found (n/a)
+  Sensor.Fan3     no sensor found (n/a)
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     no input labelled +3.3V; set Sensor.V3_3=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      no input labelled +12V; set Sensor.V12=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
 )"},
 };
 
@@ -556,7 +785,7 @@ sensors::BoardState ExtremeBoard() {
   return s;
 }
 
-class PortsAndHwmonTest : public ::testing::TestWithParam<BoardCase> {};
+using PortsAndHwmonTest = KernelTreeTestP<BoardCase>;
 
 // The readings, and so the window's texts, bars and alarms, are the same whichever way the
 // LM78 is read.
@@ -568,11 +797,10 @@ TEST_P(PortsAndHwmonTest, SameChipStateGivesTheSameReadings) {
     ASSERT_TRUE(session.opened());
     viaPorts = PortSource().Read();
   }
-  FakeHwmonTree tree;
   AddLm78Board(tree, state);
-  HwmonSource source(OptionsFor(tree));
+  HwmonSource source(OptionsFor());
   ExpectReadings(source.Read(), viaPorts);
-  EXPECT_EQ(source.Describe(), "hwmon: lm78 + lm75");
+  EXPECT_EQ(source.Describe(), "lm78");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -619,48 +847,41 @@ struct MadeSource {
   int portFactoryCalls = 0;
 };
 
-MadeSource Make(SourceKind kind, const FakeHwmonTree& tree) {
+MadeSource Make(SourceKind kind) {
   MadeSource made;
-  made.source = MakeReadingSource(kind, OptionsFor(tree), [&] {
+  made.source = MakeReadingSource(kind, OptionsFor(), [&] {
     ++made.portFactoryCalls;
     return std::make_unique<PortsStandIn>();
   });
   return made;
 }
 
-TEST(SourceChoice, AutoTakesHwmonWhenItGivesAReadingElseThePorts) {
+using SourceChoiceOnATree = KernelTreeTest;
+
+// The ports are read only when asked for: auto is the kernel's sensors, also with none at all.
+TEST_F(SourceChoiceOnATree, OnlyThePortsKindMakesThePortSource) {
   const struct {
     const char* name;
     std::function<void(FakeHwmonTree&)> build;
     SourceKind kind;
     const char* description;
     int portCalls;
+    bool fromKernel;
   } cases[] = {
-      {"auto, CPU sensor only", AddK10tempOnly, SourceKind::Auto, "hwmon: k10temp", 0},
-      {"auto, no sensors", [](FakeHwmonTree&) {}, SourceKind::Auto, "LM78 ports", 1},
-      {"auto, only a disk's sensor",
-       [](FakeHwmonTree& t) {
-         t.AddChip(0, "nvme", "nvme0");
-         t.Input(0, "temp1", 38850, "Composite");
-       },
-       SourceKind::Auto, "LM78 ports", 1},
-      {"auto, the chosen sensors give nothing",
-       [](FakeHwmonTree& t) {
-         t.AddChip(0, "it87", "platform/it87.656");
-         t.Input(0, "fan1", 0);
-         t.Write(0, "temp1_input", "");
-       },
-       SourceKind::Auto, "LM78 ports", 1},
-      {"hwmon, no sensors", [](FakeHwmonTree&) {}, SourceKind::Hwmon, "hwmon: no sensors", 0},
-      {"ports, sensors there", AddIt87WithCoretemp, SourceKind::Ports, "LM78 ports", 1},
+      {"auto, CPU sensor only", AddK10tempOnly, SourceKind::Auto, "k10temp", 0, true},
+      {"auto, no sensors", [](FakeHwmonTree&) {}, SourceKind::Auto, "no sensors", 0, true},
+      {"hwmon, no sensors", [](FakeHwmonTree&) {}, SourceKind::Hwmon, "no sensors", 0, true},
+      {"ports, sensors there", AddIt87WithCoretemp, SourceKind::Ports, "LM78 ports", 1, false},
   };
   for (const auto& c : cases) {
-    FakeHwmonTree tree;
-    c.build(tree);
-    const MadeSource made = Make(c.kind, tree);
+    FakeHwmonTree caseTree;
+    ASSERT_EQ(caseTree.Mount(), std::nullopt);
+    c.build(caseTree);
+    const MadeSource made = Make(c.kind);
     ASSERT_NE(made.source, nullptr) << c.name;
     EXPECT_EQ(made.source->Describe(), c.description) << c.name;
     EXPECT_EQ(made.portFactoryCalls, c.portCalls) << c.name;
+    EXPECT_EQ(made.source->FromKernel(), c.fromKernel) << c.name;
   }
 }
 
@@ -677,28 +898,28 @@ TEST(SourceChoice, SensorKeysAreReadFromTheSettingsSection) {
   EXPECT_EQ(mapping[8].mode, Mode::None);
 }
 
-// The program's --list-sensors path: the tree named by the environment, the keys from VARNO.INI
-// in the current directory.
-TEST(SourceChoice, ListSensorsReadsTheSettingsFileInTheCurrentDirectory) {
-  FakeHwmonTree tree;
-  AddK10tempOnly(tree);
+// The program's --list-sensors path: the keys and the configuration from VARNO.INI in the
+// current directory.
+TEST_F(SourceChoiceOnATree, ListSensorsReadsTheSettingsFileInTheCurrentDirectory) {
+  BuildNct6775(tree);
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(tree.Root()).parent_path());
-  std::ofstream("VARNO.INI") << "[Settings]\r\nSensor.CPUTemp=k10temp/temp1\r\nSensor.MBTemp=nvme/temp1\r\n";
-  ::setenv(kHwmonRootVariable, tree.Root().c_str(), 1);
+  std::filesystem::current_path(tree.Base());
+  std::ofstream("board.conf") << kNct6775BoardFile;
+  std::ofstream("VARNO.INI") << "[Settings]\r\nSensor.MBTemp=nct6775/temp3\r\n"
+                                "SensorsConfig=board.conf\r\n";
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  const int code = RunListSensors(out, stderr);
-  ::unsetenv(kHwmonRootVariable);
+  const int code = RunListSensors(std::nullopt, out, stderr);
   std::filesystem::current_path(previous);
 
-  std::string text(4096, '\0');
+  std::string text(8192, '\0');
   std::rewind(out);
   text.resize(std::fread(text.data(), 1, text.size(), out));
   std::fclose(out);
   EXPECT_EQ(code, 0);
-  EXPECT_NE(text.find("  temp1  Tctl   71.2 \xC2\xB0" "C  Sensor.CPUTemp (CPU temperature)\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  Sensor.MBTemp   nvme/temp1 (as set)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("AUXTIN0   25.0 \xC2\xB0" "C  Sensor.MBTemp (mainboard temperature)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Sensor.MBTemp   nct6775/temp3 (as set)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("+12V     12.000 V  Sensor.V12 (+12 V)\n"), std::string::npos) << text;
 }
 
 // --- The program's options -------------------------------------------------------------------------
@@ -708,10 +929,10 @@ struct ProgramRun {
   std::string output;  // standard output and standard error
 };
 
-// Runs the program with no display at all, the hwmon root pointed at root.
-ProgramRun RunProgram(const std::string& root, const std::string& arguments) {
-  const std::string command = "cd '" + root + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                              kHwmonRootVariable + "='" + root + "' '" VARNO_PROGRAM "' " + arguments + " 2>&1";
+// Runs the program in dir with no display at all (in this process's mounts).
+ProgramRun RunProgram(const std::string& dir, const std::string& arguments) {
+  const std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" VARNO_PROGRAM
+                              "' " + arguments + " 2>&1";
   ProgramRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -722,17 +943,25 @@ ProgramRun RunProgram(const std::string& root, const std::string& arguments) {
   return run;
 }
 
-TEST(ProgramOptions, ListSensorsRunsWithoutADisplayAndExitsZero) {
-  FakeHwmonTree tree;
-  AddIt87WithCoretemp(tree);
-  const ProgramRun run = RunProgram(tree.Root(), "--list-sensors");
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, ListSensorsText(tree.Root(), {}));
+using ProgramOptions = KernelTreeTest;
+
+TEST_F(ProgramOptions, ListSensorsRunsWithoutADisplayAndExitsZero) {
+  BuildNct6775(tree);
+  const std::string board = tree.Base() + "/board.conf";
+  std::ofstream(board) << kNct6775BoardFile;
+  const struct {
+    const char* arguments;
+    std::string configFile;
+  } cases[] = {{"--list-sensors", ""}, {"--sensors-config=board.conf --list-sensors", board}};
+  for (const auto& c : cases) {
+    const ProgramRun run = RunProgram(tree.Base(), c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, ListSensorsText(c.configFile, {})) << c.arguments;
+  }
 }
 
-TEST(ProgramOptions, UnknownSourceIsRefusedWithExitCode2) {
-  FakeHwmonTree tree;
-  const ProgramRun run = RunProgram(tree.Root(), "--source=kernel --list-sensors");
+TEST(ProgramOptionsAnywhere, UnknownSourceIsRefusedWithExitCode2) {
+  const ProgramRun run = RunProgram(std::filesystem::temp_directory_path().string(), "--source=kernel --list-sensors");
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output.rfind("varno: unknown source in '--source=kernel' (auto, hwmon or ports)\n", 0), 0u) << run.output;
 }

@@ -112,6 +112,23 @@ class Chooser {
     }
   }
 
+  // The first input whose label names the supply: on the board chip, then on the others.
+  void TakeRailLabelled(ReadingId r) {
+    auto scanChip = [&](std::size_t c) {
+      for (const HwmonSensor& s : chips_[c].sensors) {
+        if (s.kind != SensorKind::Voltage) continue;
+        const auto rail = RailOfLabel(s.label);
+        if (rail && *rail == r && Take(r, c, &s)) return true;
+      }
+      return false;
+    };
+    if (board_ && scanChip(*board_)) return;
+    for (std::size_t c = 0; c < chips_.size(); ++c)
+      if (c != board_ && scanChip(c)) return;
+  }
+
+  bool BoardIsLm78Family() const { return board_ && IsLm78Family(chips_[*board_].name); }
+
   void TakeBoardInput(ReadingId r, std::string_view name) {
     if (board_) Take(r, *board_, chips_[*board_].Find(name));
   }
@@ -142,22 +159,48 @@ class Chooser {
   std::vector<SensorRef> taken_;
 };
 
+// Whether chip is the one a choice names: its stable name, or its driver's name.
+bool NamesChip(const SensorChoice& choice, const HwmonChip& chip) {
+  if (choice.hwmonIndex && chip.hwmonIndex != *choice.hwmonIndex) return false;
+  return choice.chip.empty() || EqualNoCase(chip.stableName, choice.chip) || EqualNoCase(chip.name, choice.chip);
+}
+
 // The sensor a named choice points at, or why there is none.
 ResolvedReading ResolveNamed(const std::vector<HwmonChip>& chips, const SensorChoice& choice) {
   ResolvedReading result;
-  for (std::size_t c = 0; c < chips.size(); ++c) {
-    const HwmonChip& chip = chips[c];
-    if (!choice.chip.empty() && !EqualNoCase(chip.name, choice.chip)) continue;
-    if (choice.hwmonIndex && chip.hwmonIndex != *choice.hwmonIndex) continue;
-    const HwmonSensor* sensor = chip.Find(choice.input);
-    if (!sensor) continue;
-    SensorRef ref{c, static_cast<std::size_t>(sensor - chip.sensors.data()), {}};
-    if (sensor->kind == SensorKind::Voltage)
-      ref.scale = choice.factor ? VoltageScale{0, *choice.factor} : AutomaticScale(chip, *sensor);
-    result.sensor = ref;
+  std::vector<std::size_t> matching;
+  for (std::size_t c = 0; c < chips.size(); ++c)
+    if (NamesChip(choice, chips[c])) matching.push_back(c);
+  // A stable name is one chip; a driver's name may be several, and then it names none.
+  if (matching.size() > 1) {
+    std::vector<std::size_t> exact;
+    for (std::size_t c : matching)
+      if (EqualNoCase(chips[c].stableName, choice.chip)) exact.push_back(c);
+    if (exact.size() == 1) {
+      matching = exact;
+    } else {
+      result.problem = "more than one chip is " + choice.chip + " (";
+      for (std::size_t i = 0; i < matching.size(); ++i)
+        result.problem += (i > 0 ? ", " : "") + chips[matching[i]].stableName;
+      result.problem += "); name one";
+      return result;
+    }
+  }
+  if (matching.empty()) {
+    result.problem = "no such chip";
     return result;
   }
-  result.problem = "no such sensor";
+  const std::size_t c = matching.front();
+  const HwmonChip& chip = chips[c];
+  const HwmonSensor* sensor = chip.Find(choice.input);
+  if (!sensor) {
+    result.problem = "no such sensor";
+    return result;
+  }
+  SensorRef ref{c, static_cast<std::size_t>(sensor - chip.sensors.data()), {}};
+  if (sensor->kind == SensorKind::Voltage)
+    ref.scale = choice.factor ? VoltageScale{0, *choice.factor} : AutomaticScale(chip, *sensor);
+  result.sensor = ref;
   return result;
 }
 
@@ -227,24 +270,11 @@ bool IsCpuChip(std::string_view chipName) {
 }
 
 VoltageScale AutomaticScale(const HwmonChip& chip, const HwmonSensor& sensor) {
-  if (sensor.kind == SensorKind::Voltage && IsLm78Family(chip.name)) {
+  if (sensor.kind == SensorKind::Voltage && IsLm78Family(chip.name) && !sensor.computed) {
     for (const ReadingId supply : kVoltageReadings)
       if (InfoOf(supply).lm78Input == sensor.index) return VoltageScale{InfoOf(supply).lm78MicrovoltsPerCount, 1.0};
   }
   return VoltageScale{};
-}
-
-int CelsiusFromMillidegrees(long long millidegrees) {
-  long long degrees = millidegrees / 1000;
-  const long long rest = millidegrees % 1000;  // same sign as millidegrees
-  if (rest >= 500) ++degrees;
-  if (rest <= -500) --degrees;
-  return static_cast<int>(std::clamp<long long>(degrees, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-std::optional<long> RpmFromKernel(long long rpm) {
-  if (rpm <= 0) return std::nullopt;
-  return static_cast<long>(std::min<long long>(rpm, std::numeric_limits<long>::max()));
 }
 
 double VoltsFromMillivolts(long long millivolts, const VoltageScale& scale) {
@@ -257,6 +287,47 @@ double VoltsFromMillivolts(long long millivolts, const VoltageScale& scale) {
   if (scale.lm78SupplyMicrovoltsPerCount != 0)
     return static_cast<double>(millivolts) / 1000.0 * scale.lm78SupplyMicrovoltsPerCount / kLm78PinMicrovoltsPerCount;
   return static_cast<double>(millivolts) / 1000.0 * scale.factor;
+}
+
+std::optional<std::optional<ReadingId>> RailOfLabel(std::string_view label) {
+  label = Trim(label);
+  for (const RailLabel& rail : kRailLabels)
+    if (EqualNoCase(label, rail.label)) return rail.reading;
+  return std::nullopt;
+}
+
+std::string_view RailLabelOf(ReadingId supply) {
+  for (const RailLabel& rail : kRailLabels)
+    if (rail.reading == supply) return rail.label;
+  return InfoOf(supply).caption;
+}
+
+std::optional<int> CelsiusFromKernel(double degrees) {
+  if (std::isnan(degrees)) return std::nullopt;
+  // Pinned before the conversion: a double beyond an int's range has no int value.
+  constexpr double kLow = std::numeric_limits<int>::min();
+  constexpr double kHigh = std::numeric_limits<int>::max();
+  return static_cast<int>(std::round(std::clamp(degrees, kLow, kHigh)));
+}
+
+std::optional<long> RpmFromKernel(double rpm) {
+  if (std::isnan(rpm) || rpm <= 0) return std::nullopt;
+  constexpr double kHigh = 1e12;  // far above any fan, far below long's end
+  return static_cast<long>(std::round(std::min(rpm, kHigh)));
+}
+
+std::optional<double> VoltsFromKernel(double volts, const VoltageScale& scale) {
+  if (!std::isfinite(volts)) return std::nullopt;
+  double shown = volts * scale.factor;
+  // The LM78 wiring from the pin's whole millivolts, the port path's exact product.
+  constexpr double kExactMillivolts = 1e9;
+  if (scale.lm78SupplyMicrovoltsPerCount != 0) {
+    const double millivolts = std::round(volts * 1000.0);
+    shown = std::fabs(millivolts) < kExactMillivolts ? VoltsFromMillivolts(static_cast<long long>(millivolts), scale)
+                                                     : volts * scale.lm78SupplyMicrovoltsPerCount / kLm78PinMicrovoltsPerCount;
+  }
+  if (!std::isfinite(shown) || std::fabs(shown) > kMaxShownVolts) return std::nullopt;
+  return shown;
 }
 
 ResolvedMapping ChooseSensors(const std::vector<HwmonChip>& chips, const SensorMapping& mapping) {
@@ -281,9 +352,19 @@ ResolvedMapping ChooseSensors(const std::vector<HwmonChip>& chips, const SensorM
   if (automatic(ReadingId::CpuTemp)) chooser.TakeLm75();
   for (std::size_t f = 0; f < kFanReadings.size(); ++f)
     if (automatic(kFanReadings[f])) chooser.TakeBoardInput(kFanReadings[f], "fan" + std::to_string(f + 1));
-  // The inputs the LM78 wiring gives the supplies (in1 is not shown).
-  for (const ReadingId supply : kVoltageReadings)
-    if (automatic(supply)) chooser.TakeBoardInput(supply, "in" + std::to_string(InfoOf(supply).lm78Input));
+  // The LM78 family: the inputs its wiring gives the supplies (in1 is not shown). Other chips
+  // wire their inputs as the board maker likes: only a label says which rail an input is.
+  for (const ReadingId supply : kVoltageReadings) {
+    if (!automatic(supply)) continue;
+    if (chooser.BoardIsLm78Family())
+      chooser.TakeBoardInput(supply, "in" + std::to_string(InfoOf(supply).lm78Input));
+    else
+      chooser.TakeRailLabelled(supply);
+    ResolvedReading& reading = out[Chooser::Index(supply)];
+    if (!reading.sensor && !chips.empty())
+      reading.problem = "no input labelled " + std::string(RailLabelOf(supply)) + "; set " + InfoOf(supply).sensorKey +
+                        "=chip/inN*FACTOR or a label in sensors.d";
+  }
   return out;
 }
 

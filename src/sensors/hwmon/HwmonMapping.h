@@ -36,9 +36,10 @@ constexpr SensorKind SensorKindOf(ReadingKind kind) {
 //   "none"                   no sensor: the reading shows n/a
 //   CHIP/INPUT               that sensor, e.g. "coretemp/temp1", "it87/fan2", "lm78/in4"
 //   CHIP/INPUT*FACTOR        voltages only: pin millivolts x FACTOR (replaces the automatic scale)
-// CHIP is a chip name as in the name file ("it87"), "NAME@N" for the chip of that name in
-// hwmonN, or "hwmonN" itself. INPUT is tempN, fanN or inN ("_input" may follow). Words and
-// names are matched without regard to letter case.
+// CHIP is the chip's stable name as libsensors prints it ("it87-isa-0290"), the driver's name
+// ("it87") when only one chip has it, or, as before, "NAME@N" for the chip of that name in
+// hwmonN or "hwmonN" itself (hwmon numbers can change between boots). INPUT is tempN, fanN
+// or inN ("_input" may follow). Words and names are matched without regard to letter case.
 struct SensorChoice {
   enum class Mode { Automatic, None, Named, Invalid };
   Mode mode = Mode::Automatic;
@@ -80,16 +81,43 @@ struct VoltageScale {
 };
 
 // The automatic scale of an input: the LM78 wiring for the family's in0, in2..in6, else x1.
+// An input the configuration computes is taken as computed (x1).
 VoltageScale AutomaticScale(const HwmonChip& chip, const HwmonSensor& sensor);
 
+// --- Voltage inputs by what they are ---------------------------------------------------------------
+// Labels (the kernel's or the configuration's) that name a supply rail, matched whole and
+// without regard to letter case. A label that names another rail (standby, analog supply,
+// battery) feeds no reading.
+struct RailLabel {
+  std::string_view label;
+  std::optional<ReadingId> reading;
+};
+inline constexpr RailLabel kRailLabels[] = {
+    {"Vcore", ReadingId::VCore},  {"CPU VCORE", ReadingId::VCore}, {"VCORE", ReadingId::VCore},
+    {"+3.3V", ReadingId::V3_3},   {"3VCC", ReadingId::V3_3},       {"3.3V", ReadingId::V3_3},
+    {"+5V", ReadingId::V5},       {"5VCC", ReadingId::V5},         {"5V", ReadingId::V5},
+    {"+12V", ReadingId::V12},     {"12V", ReadingId::V12},         {"-12V", ReadingId::V12M},
+    {"-5V", ReadingId::V5M},      {"3VSB", std::nullopt},          {"AVCC", std::nullopt},
+    {"Vbat", std::nullopt},
+};
+// The rail a label names: a reading, nothing (a rail not shown), or not a rail label at all.
+std::optional<std::optional<ReadingId>> RailOfLabel(std::string_view label);
+// The label a supply's input carries in the first place ("+12V"), for messages.
+std::string_view RailLabelOf(ReadingId supply);
+
 // --- Conversions from the kernel's units ------------------------------------------------------
-// Millidegrees to whole degrees Celsius, rounded to nearest, halves away from zero
-// (45500 -> 46, -1500 -> -2).
-int CelsiusFromMillidegrees(long long millidegrees);
-// The kernel gives 0 rpm for a stalled fan or one too slow to measure (and the lm78 driver -1
-// for a count it cannot use): no speed then.
-std::optional<long> RpmFromKernel(long long rpm);
+// The pin's millivolts as the volts shown.
 double VoltsFromMillivolts(long long millivolts, const VoltageScale& scale);
+
+// The values libsensors gives (degrees Celsius, rpm, volts, after the configuration's compute
+// line) as the readings take them: whole degrees rounded to nearest, halves away from zero;
+// no speed for 0 rpm (a stalled fan, or one too slow to measure) or less. Nothing for a value that is not a number, or a voltage too
+// large to show; temperatures beyond an int are pinned to its ends, never wrapped.
+std::optional<int> CelsiusFromKernel(double degrees);
+std::optional<long> RpmFromKernel(double rpm);
+std::optional<double> VoltsFromKernel(double volts, const VoltageScale& scale);
+// Volts beyond this fit no label: such a reading shows n/a.
+inline constexpr double kMaxShownVolts = 99999.0;
 
 // --- Choosing -----------------------------------------------------------------------------------------
 // A sensor chosen for a reading: indices into the scanned chips.
@@ -114,9 +142,12 @@ using ResolvedMapping = std::array<ResolvedReading, kReadingCount>;
 //  Mainboard:  the board chip's temperature labelled "SYSTIN", "System...", "MB...",
 //              "M/B...", "Motherboard..."; else its temp1.
 //  Fans:       the board chip's fan1, fan2, fan3 (chassis, CPU, power).
-//  Voltages:   the board chip's in0, in2, in3, in4, in5, in6, scaled by AutomaticScale.
+//  Voltages:   on an LM78-family board chip its in0, in2, in3, in4, in5, in6, scaled by
+//              AutomaticScale; on any other chip only an input whose label names the rail
+//              (kRailLabels), the board chip's first, as the configuration computes it.
 // The board chip is the first (lowest hwmonN) super-I/O or LM78-style monitor: see
-// IsBoardChip. No sensor feeds two readings.
+// IsBoardChip. No sensor feeds two readings. A chip is named in settings by its stable name
+// ("nct6775-isa-0290") or by its driver's name when only one chip has it.
 ResolvedMapping ChooseSensors(const std::vector<HwmonChip>& chips, const SensorMapping& mapping);
 
 // A chip that sits on the mainboard and watches supplies, fans and temperatures.

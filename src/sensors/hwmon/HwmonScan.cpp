@@ -1,28 +1,17 @@
-// The kernel's hardware-monitor sensors as sysfs lays them out: the directory scan and the file reads.
+// The kernel's hardware-monitor sensors: chips and inputs as a scan found them, and the read of one sysfs value.
 #include "HwmonScan.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
-#include <system_error>
 
 namespace hwmon {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Largest value file we expect: a signed 64-bit number and a newline fit with room to spare.
 constexpr std::size_t kValueBufferSize = 32;
-// Names and labels are short; a longer file is cut here.
-constexpr std::size_t kTextBufferSize = 256;
-
-constexpr std::string_view kInputSuffix = "_input";
-constexpr std::string_view kLabelSuffix = "_label";
-constexpr std::string_view kHwmonPrefix = "hwmon";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -30,69 +19,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-// Parses the decimal digits after prefix in text ("hwmon12" -> 12); nullopt if anything else.
-std::optional<int> NumberAfter(std::string_view text, std::string_view prefix) {
-  if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return std::nullopt;
-  const std::string_view digits = text.substr(prefix.size());
-  int number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size() || number < 0) return std::nullopt;
-  return number;
-}
-
-// "temp3_input" -> Temp, 3. The file name decides; the label comes from its neighbour.
-std::optional<HwmonSensor> SensorFromFileName(std::string_view fileName) {
-  if (fileName.size() <= kInputSuffix.size() ||
-      fileName.substr(fileName.size() - kInputSuffix.size()) != kInputSuffix) {
-    return std::nullopt;
-  }
-  const std::string_view stem = fileName.substr(0, fileName.size() - kInputSuffix.size());
-  for (SensorKind kind : {SensorKind::Temp, SensorKind::Fan, SensorKind::Voltage}) {
-    if (const std::optional<int> index = NumberAfter(stem, KindPrefix(kind))) {
-      HwmonSensor sensor;
-      sensor.kind = kind;
-      sensor.index = *index;
-      sensor.name = std::string(stem);
-      return sensor;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<HwmonChip> ScanChip(const fs::path& entry, int hwmonIndex) {
-  std::error_code error;
-  // Attributes live in hwmonN, or for older drivers in the device directory beside the name.
-  fs::path attributes = entry;
-  std::optional<std::string> name = ReadSysfsText((entry / "name").string());
-  if (!name) {
-    attributes = entry / "device";
-    name = ReadSysfsText((attributes / "name").string());
-  }
-  if (!name || name->empty()) return std::nullopt;
-
-  HwmonChip chip;
-  chip.hwmonIndex = hwmonIndex;
-  chip.dirName = entry.filename().string();
-  chip.name = std::move(*name);
-  const fs::path device = fs::canonical(entry / "device", error);
-  if (!error) chip.device = device.filename().string();
-
-  for (fs::directory_iterator it(attributes, error), end; !error && it != end; it.increment(error)) {
-    std::error_code typeError;  // a file that cannot be examined is skipped, the listing goes on
-    if (it->is_directory(typeError) || typeError) continue;
-    std::optional<HwmonSensor> sensor = SensorFromFileName(it->path().filename().string());
-    if (!sensor) continue;
-    sensor->inputPath = it->path().string();
-    const fs::path labelPath = attributes / (sensor->name + std::string(kLabelSuffix));
-    sensor->label = ReadSysfsText(labelPath.string()).value_or(std::string());
-    chip.sensors.push_back(std::move(*sensor));
-  }
-  std::sort(chip.sensors.begin(), chip.sensors.end(), [](const HwmonSensor& a, const HwmonSensor& b) {
-    return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;
-  });
-  return chip;
 }
 
 }  // namespace
@@ -113,19 +39,6 @@ const HwmonSensor* HwmonChip::Find(std::string_view sensorName) const {
   for (const HwmonSensor& sensor : sensors)
     if (sensor.name == sensorName) return &sensor;
   return nullptr;
-}
-
-std::vector<HwmonChip> ScanHwmon(const std::string& root) {
-  std::vector<HwmonChip> chips;
-  std::error_code error;
-  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    const std::optional<int> index = NumberAfter(it->path().filename().string(), kHwmonPrefix);
-    if (!index) continue;
-    if (std::optional<HwmonChip> chip = ScanChip(it->path(), *index)) chips.push_back(std::move(*chip));
-  }
-  std::sort(chips.begin(), chips.end(),
-            [](const HwmonChip& a, const HwmonChip& b) { return a.hwmonIndex < b.hwmonIndex; });
-  return chips;
 }
 
 ReadStatus ReadSysfsInteger(const char* path, long long& value) {
@@ -153,21 +66,6 @@ ReadStatus ReadSysfsInteger(const char* path, long long& value) {
   if (error != std::errc() || end != text.data() + text.size()) return ReadStatus::Failed;
   value = parsed;
   return ReadStatus::Ok;
-}
-
-std::optional<std::string> ReadSysfsText(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char buffer[kTextBufferSize];
-  ssize_t count;
-  do {
-    count = ::read(fd, buffer, sizeof buffer);
-  } while (count < 0 && errno == EINTR);
-  ::close(fd);
-  if (count < 0) return std::nullopt;
-  std::string_view text(buffer, static_cast<std::size_t>(count));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return std::string(text);
 }
 
 }  // namespace hwmon

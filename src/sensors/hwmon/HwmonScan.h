@@ -1,15 +1,11 @@
-// The kernel's hardware-monitor sensors as sysfs lays them out: the directory scan and the file reads.
+// The kernel's hardware-monitor sensors: chips and inputs as a scan found them, and the read of one sysfs value.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hwmon {
-
-// The kernel's default place for the hwmon class (one hwmonN entry per chip).
-inline constexpr const char* kSysfsHwmonRoot = "/sys/class/hwmon";
 
 // The three kinds of input the monitor shows. The kernel's units: temperatures in millidegrees
 // Celsius, fans in revolutions per minute, voltages in millivolts.
@@ -23,8 +19,10 @@ struct HwmonSensor {
   SensorKind kind = SensorKind::Temp;
   int index = 0;           // the N of tempN, fanN, inN
   std::string name;        // "temp1", "fan2", "in0"
-  std::string label;       // the label file's text, empty when the chip gives none
+  std::string label;       // the label in force (the configuration's, else the kernel's); empty when none
   std::string inputPath;   // full path of the _input file
+  int subfeature = -1;     // libsensors' number of the _input subfeature
+  bool computed = false;   // the configuration's compute line changes the value
 };
 
 // One hwmonN entry with its chip name and inputs.
@@ -33,16 +31,12 @@ struct HwmonChip {
   std::string dirName;     // "hwmon2"
   std::string name;        // contents of the name file: "it87", "coretemp", "lm78"
   std::string device;      // last part of the device link ("it87.656", "0-002d"), may be empty
+  std::string stableName;  // libsensors' name, the same at every boot: "it87-isa-0290"
+  const void* handle = nullptr;  // libsensors' chip while its scan is current
   std::vector<HwmonSensor> sensors;  // temperatures, then fans, then voltages, each by index
 
   const HwmonSensor* Find(std::string_view sensorName) const;
 };
-
-// Every chip under root (normally kSysfsHwmonRoot), ordered by hwmon number. A chip's
-// attributes are taken from hwmonN itself, or from hwmonN/device where older drivers put them
-// (then the name file is there too). Entries without a name file, and inputs that are not
-// files, are skipped. A root that does not exist or cannot be read gives no chips.
-std::vector<HwmonChip> ScanHwmon(const std::string& root);
 
 // How one read of a sysfs value went.
 enum class ReadStatus {
@@ -54,8 +48,5 @@ enum class ReadStatus {
 // Reads a small sysfs file holding one decimal integer (blanks and the newline around it
 // allowed): open, one read, close. Allocates nothing.
 ReadStatus ReadSysfsInteger(const char* path, long long& value);
-
-// Reads a small text file (name, label) without its trailing newline; nullopt if unreadable.
-std::optional<std::string> ReadSysfsText(const std::string& path);
 
 }  // namespace hwmon

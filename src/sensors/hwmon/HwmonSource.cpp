@@ -1,8 +1,9 @@
-// HwmonSource: the readings from the kernel's hardware-monitor drivers under /sys/class/hwmon.
+// HwmonSource: the readings from the kernel's hardware-monitor drivers, through libsensors.
 #include "HwmonSource.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 using hwmon::ChooseSensors;
@@ -23,16 +24,23 @@ constexpr std::array<ReadingId, kReadingCount> kDescriptionOrder = {
     ReadingId::V12M,   ReadingId::V5M,        ReadingId::CpuTemp,
 };
 
+// The driver of the first chip that feeds a reading, in the description's order.
+std::string FirstChip(const std::vector<HwmonChip>& chips, const ResolvedMapping& resolved) {
+  for (ReadingId r : kDescriptionOrder)
+    if (const auto& sensor = resolved[IndexOf(r)].sensor) return chips[sensor->chip].name;
+  return {};
+}
+
+// The stable names of the chips that feed readings, the board chip first.
 std::string DescribeChips(const std::vector<HwmonChip>& chips, const ResolvedMapping& resolved) {
   std::vector<std::string_view> names;
   for (ReadingId r : kDescriptionOrder) {
     const auto& sensor = resolved[IndexOf(r)].sensor;
     if (!sensor) continue;
-    const std::string_view name = chips[sensor->chip].name;
+    const std::string_view name = chips[sensor->chip].stableName;
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
-  if (names.empty()) return "hwmon: no sensors";
-  std::string text = "hwmon: ";
+  std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += " + ";
     text += names[i];
@@ -46,71 +54,100 @@ bool AnyMissing(const hwmon::SensorMapping& mapping, const ResolvedMapping& reso
   return false;
 }
 
+constexpr const char* kNoSensors = "no sensors";
+constexpr const char* kHowToLoadADriver =
+    "No sensors found in the kernel. Load the driver of the board's monitor chip (sensors-detect "
+    "names it, e.g. modprobe nct6775); it is found within seconds, without a restart.";
+
 }  // namespace
 
 HwmonSource::HwmonSource(Options options) : options_(std::move(options)) { Rescan(std::chrono::steady_clock::now()); }
 
 void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
-  const std::vector<HwmonChip> chips = hwmon::ScanHwmon(options_.root);
+  entries_ = hwmon::ListHwmonEntries();
+  scan_ = hwmon::ScanKernelSensors(options_.configFile);
+  const std::vector<HwmonChip>& chips = scan_.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, options_.mapping);
-  // A lost chip that is back ends the watch for it; the rules above have already taken it again.
-  std::erase_if(lostChips_, [&](const std::string& name) {
-    return std::any_of(chips.begin(), chips.end(), [&](const HwmonChip& chip) { return chip.name == name; });
-  });
-  anyFeed_ = false;
+  bool anyFeed = false;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     Feed& feed = feeds_[i];
     feed = Feed{};
     if (const auto& ref = resolved[i].sensor) {
-      feed.active = true;
-      feed.path = chips[ref->chip].sensors[ref->sensor].inputPath;
-      feed.chip = chips[ref->chip].name;
-      feed.scale = ref->scale;
-      anyFeed_ = true;
+      feed = Feed{true, ref->chip, ref->sensor, ref->scale};
+      anyFeed = true;
     }
   }
-  nextRescan_ = (AnyMissing(options_.mapping, resolved) || !lostChips_.empty())
-                    ? now + options_.rescanInterval
-                    : std::chrono::steady_clock::time_point::max();
-  std::string description = DescribeChips(chips, resolved);
+  for (std::size_t i = 0; i < kReadingCount; ++i)
+    if (feeds_[i].active) lost_.reset(i);
+  lookAgain_ = AnyMissing(options_.mapping, resolved) || lost_.any();
+  nextLook_ = now + options_.rescanInterval;
+
+  // The status bar has room for a few words: the first chip that feeds the window (the board
+  // chip before the processor's); the tool tip names them all.
+  std::string description = anyFeed ? FirstChip(chips, resolved) : kNoSensors;
+  std::string details = anyFeed ? "The kernel's sensors (libsensors): " + DescribeChips(chips, resolved)
+                                 : kHowToLoadADriver;
+  if (!scan_.configProblem.empty()) details += "\nSensors configuration: " + scan_.configProblem;
   const std::lock_guard lock(descriptionMutex_);
   description_ = std::move(description);
+  details_ = std::move(details);
 }
 
 Readings HwmonSource::Read() {
-  if (nextRescan_ != std::chrono::steady_clock::time_point::max()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= nextRescan_) Rescan(now);
+  const auto now = std::chrono::steady_clock::now();
+  if (lookAgain_ && now >= nextLook_) {
+    // While a sensor is lost, scan in full (its file may come back in the same entry);
+    // otherwise only the directory listing, and a scan only when it changed.
+    if (lost_.any() || hwmon::ListHwmonEntries() != entries_)
+      Rescan(now);
+    else
+      nextLook_ = now + options_.rescanInterval;
   }
   Readings readings;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool stale = false;
+    readings = ReadOnce(stale);
+    if (!stale) break;
+    // Someone else in this process scanned since (--list-sensors, a second source): the chips
+    // are no longer the library's. Take them anew and read again.
+    Rescan(now);
+  }
+  return readings;
+}
+
+Readings HwmonSource::ReadOnce(bool& stale) {
+  Readings readings;
   readings.chipPresent = true;
-  bool gone = false;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     const Feed& feed = feeds_[i];
     if (!feed.active) continue;
-    long long value = 0;
-    const ReadStatus status = hwmon::ReadSysfsInteger(feed.path.c_str(), value);
-    if (status == ReadStatus::Gone) {
-      gone = true;
-      if (std::find(lostChips_.begin(), lostChips_.end(), feed.chip) == lostChips_.end()) lostChips_.push_back(feed.chip);
+    const HwmonChip& chip = scan_.chips[feed.chip];
+    double value = 0;
+    const hwmon::KernelRead result = hwmon::ReadKernelValue(scan_, chip, chip.sensors[feed.sensor], value);
+    if (result == hwmon::KernelRead::Stale) {
+      stale = true;
+      return readings;
     }
-    if (status != ReadStatus::Ok) continue;
+    if (result == hwmon::KernelRead::Gone) {
+      // Its chip was removed or reloaded: look again from the next pass on until it is back.
+      lost_.set(i);
+      lookAgain_ = true;
+      nextLook_ = std::chrono::steady_clock::time_point::min();
+    }
+    if (result != hwmon::KernelRead::Ok) continue;
     const ReadingId id = kReadingTable[i].id;
     switch (kReadingTable[i].kind) {
       case ReadingKind::Temperature:
-        readings.Set(id, hwmon::CelsiusFromMillidegrees(value));
+        if (const auto celsius = hwmon::CelsiusFromKernel(value)) readings.Set(id, static_cast<double>(*celsius));
         break;
       case ReadingKind::Fan:
         if (const auto rpm = hwmon::RpmFromKernel(value)) readings.Set(id, static_cast<double>(*rpm));
         break;
       case ReadingKind::Voltage:
-        readings.Set(id, hwmon::VoltsFromMillivolts(value, feed.scale));
+        readings.Set(id, hwmon::VoltsFromKernel(value, feed.scale));
         break;
     }
   }
-  // A file that went away: its chip was removed or reloaded; look again at the next pass, and
-  // then once per rescan interval until the chip is back.
-  if (gone) nextRescan_ = std::chrono::steady_clock::time_point::min();
   return readings;
 }
 
@@ -119,7 +156,11 @@ std::string HwmonSource::Describe() const {
   return description_;
 }
 
-bool HwmonSource::FeedsAnyReading() const { return anyFeed_; }
+std::string HwmonSource::Details() const {
+  const std::lock_guard lock(descriptionMutex_);
+  return details_;
+}
+
 
 // --- --list-sensors ------------------------------------------------------------------------------
 namespace {
@@ -127,20 +168,24 @@ namespace {
 std::string Fixed(double value, int decimals) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return "n/a";
   return std::string(buffer, result.ptr);
 }
 
-// The kernel's value in the user's unit, or "n/a".
-std::string ValueText(const HwmonSensor& sensor) {
-  long long value = 0;
-  if (hwmon::ReadSysfsInteger(sensor.inputPath.c_str(), value) != ReadStatus::Ok) return "n/a";
+// The value after the configuration's compute line in the user's unit, or "n/a".
+std::string ValueText(const hwmon::KernelScan& scan, const HwmonChip& chip, const HwmonSensor& sensor) {
+  double value = 0;
+  if (hwmon::ReadKernelValue(scan, chip, sensor, value) != hwmon::KernelRead::Ok || !std::isfinite(value) ||
+      std::fabs(value) > 1e15) {
+    return "n/a";
+  }
   switch (sensor.kind) {
     case SensorKind::Temp:
-      return Fixed(static_cast<double>(value) / 1000.0, 1) + " \xC2\xB0" "C";
+      return Fixed(value, 1) + " \xC2\xB0" "C";
     case SensorKind::Fan:
-      return std::to_string(value) + " rpm";
+      return Fixed(value, 0) + " rpm";
     case SensorKind::Voltage:
-      return Fixed(static_cast<double>(value) / 1000.0, 3) + " V";
+      return Fixed(value, 3) + " V";
   }
   return "n/a";
 }
@@ -151,7 +196,9 @@ bool IsIdentity(const hwmon::VoltageScale& scale) {
 }
 
 // What a sensor feeds: "Sensor.V5 (+5 V) = 5.009 V" for a scaled voltage, "-" for nothing.
-std::string FeedText(const HwmonChip& chip, std::size_t chipIndex, std::size_t sensorIndex, const ResolvedMapping& resolved) {
+std::string FeedText(const hwmon::KernelScan& scan, std::size_t chipIndex, std::size_t sensorIndex,
+                     const ResolvedMapping& resolved) {
+  const HwmonChip& chip = scan.chips[chipIndex];
   std::string text;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     const auto& ref = resolved[i].sensor;
@@ -159,22 +206,22 @@ std::string FeedText(const HwmonChip& chip, std::size_t chipIndex, std::size_t s
     if (!text.empty()) text += ", ";
     text += std::string(kReadingTable[i].sensorKey) + " (" + kReadingTable[i].caption + ")";
     const HwmonSensor& sensor = chip.sensors[sensorIndex];
-    long long value = 0;
+    double value = 0;
     if (sensor.kind == SensorKind::Voltage && !IsIdentity(ref->scale) &&
-        hwmon::ReadSysfsInteger(sensor.inputPath.c_str(), value) == ReadStatus::Ok) {
-      text += " = " + Fixed(hwmon::VoltsFromMillivolts(value, ref->scale), 3) + " V";
+        hwmon::ReadKernelValue(scan, chip, sensor, value) == hwmon::KernelRead::Ok) {
+      const std::optional<double> volts = hwmon::VoltsFromKernel(value, ref->scale);
+      text += " = " + (volts ? Fixed(*volts, 3) + " V" : std::string("n/a (too large)"));
     }
   }
   return text.empty() ? "-" : text;
 }
 
-// How a settings value names this sensor: "it87/fan2", or "it87@3/fan2" when two chips share the name.
+// How a settings value names this sensor: "it87/fan2", or "it87-isa-0290/fan2" when two chips
+// share the driver.
 std::string SettingValue(const std::vector<HwmonChip>& chips, std::size_t chipIndex, const HwmonSensor& sensor) {
   const HwmonChip& chip = chips[chipIndex];
   const auto sameName = std::count_if(chips.begin(), chips.end(), [&](const HwmonChip& c) { return c.name == chip.name; });
-  std::string text = chip.name;
-  if (sameName > 1) text += "@" + std::to_string(chip.hwmonIndex);
-  return text + "/" + sensor.name;
+  return (sameName > 1 ? chip.stableName : chip.name) + "/" + sensor.name;
 }
 
 // Columns on a terminal: UTF-8 continuation bytes take no column ("°" is two bytes, one column).
@@ -203,21 +250,45 @@ void AppendTable(std::string& out, const std::vector<Row>& rows, std::size_t col
 
 }  // namespace
 
-std::string ListSensorsText(const std::string& root, const hwmon::SensorMapping& mapping) {
-  const std::vector<HwmonChip> chips = hwmon::ScanHwmon(root);
+std::string EscapeForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping) {
+  const hwmon::KernelScan scan = hwmon::ScanKernelSensors(configFile);
+  const std::vector<HwmonChip>& chips = scan.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, mapping);
   std::string out;
-  if (chips.empty()) out += "No hardware-monitor sensors found under " + root + ".\n";
+  if (!scan.configProblem.empty()) out += "Sensors configuration: " + EscapeForTerminal(scan.configProblem) + "\n";
+  if (chips.empty()) {
+    out += "No hardware-monitor sensors found. Load the driver of the board's monitor chip "
+           "(sensors-detect names it, e.g. modprobe nct6775).\n";
+  }
   for (std::size_t c = 0; c < chips.size(); ++c) {
     const HwmonChip& chip = chips[c];
-    out += chip.dirName + ": " + chip.name;
-    if (!chip.device.empty()) out += " (" + chip.device + ")";
-    out += "\n";
+    out += EscapeForTerminal(chip.stableName) + " (" + EscapeForTerminal(chip.dirName);
+    if (!chip.device.empty()) out += ", " + EscapeForTerminal(chip.device);
+    out += ")\n";
     std::vector<Row> rows;
     for (std::size_t s = 0; s < chip.sensors.size(); ++s) {
       const HwmonSensor& sensor = chip.sensors[s];
-      rows.push_back(Row{{sensor.name, sensor.label.empty() ? "-" : sensor.label, ValueText(sensor),
-                          FeedText(chip, c, s, resolved)}});
+      rows.push_back(Row{{EscapeForTerminal(sensor.name), sensor.label.empty() ? "-" : EscapeForTerminal(sensor.label),
+                          ValueText(scan, chip, sensor), FeedText(scan, c, s, resolved)}});
     }
     if (rows.empty()) out += "  (no temperature, fan or voltage inputs)\n";
     // The value column is right-aligned by padding on the left.
@@ -230,14 +301,16 @@ std::string ListSensorsText(const std::string& root, const hwmon::SensorMapping&
   std::vector<Row> rows;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     std::string shown;
+    const std::string setting = EscapeForTerminal(mapping[i].text);
     if (const auto& ref = resolved[i].sensor) {
       shown = mapping[i].mode == SensorChoice::Mode::Named
-                  ? mapping[i].text + " (as set)"
-                  : SettingValue(chips, ref->chip, chips[ref->chip].sensors[ref->sensor]);
+                  ? setting + " (as set)"
+                  : EscapeForTerminal(SettingValue(chips, ref->chip, chips[ref->chip].sensors[ref->sensor]));
     } else if (mapping[i].mode == SensorChoice::Mode::None) {
       shown = "none (n/a)";
     } else if (!resolved[i].problem.empty()) {
-      shown = mapping[i].text + ": " + resolved[i].problem + " (n/a)";
+      shown = (mapping[i].mode == SensorChoice::Mode::Automatic ? "" : setting + ": ") +
+              EscapeForTerminal(resolved[i].problem) + " (n/a)";
     } else {
       shown = "no sensor found (n/a)";
     }

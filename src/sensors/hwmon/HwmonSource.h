@@ -1,21 +1,26 @@
-// HwmonSource: the readings from the kernel's hardware-monitor drivers under /sys/class/hwmon.
+// HwmonSource: the readings from the kernel's hardware-monitor drivers, through libsensors.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HwmonMapping.h"
 #include "HwmonScan.h"
+#include "LibSensors.h"
 #include "ReadingSource.h"
 
-// Reads the sensors the mapping chose (HwmonMapping.h) every pass: for each reading one small
-// file is opened, read and closed. The directory scan and the chosen paths are kept; the tree
-// is scanned again when a chosen file has gone (at the next pass), and then, while some reading
-// has no sensor or a chip that went away is not back, once per rescan interval (a driver loaded
-// late or reloaded under another hwmon number is found, and the rules choose again).
+// Reads the sensors the mapping chose (HwmonMapping.h) through libsensors every pass, with the
+// sensors configuration applied. The scan and the choice are kept. While some reading has no
+// sensor, the hwmon class directory is listed once per rescan interval, and only when the
+// listing changed is the library scanned again and the rules choose again: a driver loaded
+// late is found without a restart. A file that went away (a driver unloaded or reloaded) is
+// looked for with a full scan, at the next pass and then once per interval, until it is back.
 //
 // A reading without a sensor, or whose file fails to read this pass, is empty ("n/a"); the
 // others go on. chipPresent is always true: missing sensors are shown as such, never as a
@@ -23,43 +28,52 @@
 class HwmonSource final : public ReadingSource {
  public:
   struct Options {
-    std::string root = hwmon::kSysfsHwmonRoot;  // where the hwmonN entries are
+    std::string configFile;                      // the sensors configuration; empty: the system's
     hwmon::SensorMapping mapping{};              // all automatic by default
-    std::chrono::milliseconds rescanInterval{10000};
+    std::chrono::milliseconds rescanInterval{3000};
   };
 
-  // Scans the tree and chooses the sensors at once.
+  // Scans and chooses the sensors at once.
   explicit HwmonSource(Options options);
 
   Readings Read() override;
-  // "hwmon: it87 + coretemp": the chips that feed readings, the board chip first; "hwmon: no
-  // sensors" when none does. May be called from any thread.
+  // Short, for the status bar: the driver of the chip that feeds readings, the board chip
+  // first ("nct6775"), or "no sensors". May be called from any thread.
   std::string Describe() const override;
-
-  // True when the last scan found a sensor for at least one reading.
-  bool FeedsAnyReading() const;
+  // "The kernel's sensors (libsensors): nct6775-isa-0290 + coretemp-isa-0000" and any trouble
+  // with the configuration, or how to load a driver when there is none.
+  std::string Details() const override;
+  bool FromKernel() const override { return true; }
 
  private:
-  // What one reading reads each pass, taken from the last scan.
   struct Feed {
     bool active = false;
-    std::string path;
-    std::string chip;  // the chip's name, to know when it is back after it went away
+    std::size_t chip = 0;
+    std::size_t sensor = 0;
     hwmon::VoltageScale scale;
   };
 
   void Rescan(std::chrono::steady_clock::time_point now);
+  Readings ReadOnce(bool& stale);
 
   Options options_;
+  hwmon::KernelScan scan_;
   std::array<Feed, kReadingCount> feeds_;
-  bool anyFeed_ = false;
-  std::vector<std::string> lostChips_;  // chips whose files went away, by name
-  std::chrono::steady_clock::time_point nextRescan_;
+  bool lookAgain_ = false;               // something missing or gone: list the directory now and then
+  std::bitset<kReadingCount> lost_;      // readings whose file went away, until a scan feeds them again
+  std::vector<std::string> entries_;     // the hwmon class listing the last scan saw
+  std::chrono::steady_clock::time_point nextLook_;
   mutable std::mutex descriptionMutex_;
   std::string description_;
+  std::string details_;
 };
 
-// The --list-sensors text for the tree under root: every chip and input with its label, its
-// current value and unit, and the reading it feeds under this mapping ("-" for none); then one
-// line per reading with the sensor it shows (as a settings value) or why it shows n/a.
-std::string ListSensorsText(const std::string& root, const hwmon::SensorMapping& mapping);
+// The --list-sensors text: every chip (stable name, hwmon entry, device) and input with its
+// label as configured, its value after the configuration's compute line, and the reading it
+// feeds under this mapping ("-" for none); then one line per reading with the sensor it shows
+// (as a settings value) or why it shows n/a. Control characters in names, labels and paths are
+// printed escaped ("\x1b").
+std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping);
+
+// text with every byte below 0x20 and 0x7f written as \xNN (and a backslash as \\).
+std::string EscapeForTerminal(std::string_view text);

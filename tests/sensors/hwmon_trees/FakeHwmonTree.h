@@ -1,22 +1,72 @@
-// A fake /sys/class/hwmon in a temporary directory, laid out as the kernel lays it out, and the machines the tests use.
+// A fake /sys/class/hwmon and sensors configuration in a temporary directory, laid out as the kernel and lm-sensors lay them out, mounted where libsensors reads them; and the machines the tests use.
 #pragma once
 
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BoardState.h"
 #include "LM78Access.h"
 
 namespace hwmon::testing {
 
+// Enters a private mount namespace once per process, so that mounts made here are seen by this
+// process and its children only. Needs root (CI runs as root); returns why it cannot be done.
+inline std::optional<std::string> EnterPrivateMounts() {
+  static const std::optional<std::string> result = []() -> std::optional<std::string> {
+    if (::unshare(CLONE_NEWNS) != 0)
+      return std::string("needs a private mount namespace (unshare: ") + std::strerror(errno) + "; run as root)";
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return std::nullopt;
+  }();
+  return result;
+}
+
+// Debian 12's /etc/sensors3.conf as shipped, the parts for the chips of these tests: the
+// system's default configuration.
+inline constexpr const char* kDebianDefaultConfig = R"(# lm-sensors default configuration (the parts for the tests' chips)
+chip "lm78-*" "lm79-*" "lm80-*" "lm96080-*"
+
+    label temp1 "M/B Temp"
+
+
+chip "w83627ehf-*" "w83627dhg-*" "w83667hg-*" "nct6775-*" "nct6776-*" \
+     "nct6779-*" "nct6791-*" "nct6795-*" "nct6796-*"
+
+    label in0 "Vcore"
+    label in2 "AVCC"
+    label in3 "+3.3V"
+    label in7 "3VSB"
+    label in8 "Vbat"
+
+    set in2_min  3.3 * 0.90
+    set in2_max  3.3 * 1.10
+    set in3_min  3.3 * 0.90
+    set in3_max  3.3 * 1.10
+    set in7_min  3.3 * 0.90
+    set in7_max  3.3 * 1.10
+    set in8_min  3.0 * 0.90
+    set in8_max  3.3 * 1.10
+)";
+
 // <tmp>/sys/devices/<device>/hwmon/hwmonN holds a chip's files, <tmp>/sys/class/hwmon/hwmonN
-// links to it, and hwmonN/device links back to the device directory, as sysfs has them.
+// links to it, hwmonN/device links back to the device directory and the device's subsystem
+// link names its bus, as sysfs has them; libsensors learns the bus, and so the chip's stable
+// name, from these links. <tmp>/etc holds sensors3.conf (Debian's default) and sensors.d.
+// Mount() puts them over /sys/class, /etc/sensors3.conf and /etc/sensors.d.
 class FakeHwmonTree {
  public:
   FakeHwmonTree() {
@@ -24,16 +74,42 @@ class FakeHwmonTree {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
     base_ = pattern;
     std::filesystem::create_directories(base_ / "sys/class/hwmon");
+    std::filesystem::create_directories(base_ / "etc/sensors.d");
+    SetSystemConfig(kDebianDefaultConfig);
   }
   ~FakeHwmonTree() {
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
     std::error_code ignored;
     std::filesystem::remove_all(base_, ignored);
   }
   FakeHwmonTree(const FakeHwmonTree&) = delete;
   FakeHwmonTree& operator=(const FakeHwmonTree&) = delete;
 
-  // What HwmonSource takes as its root.
+  // Mounts the tree and the configuration where libsensors reads them; the reason when it cannot.
+  std::optional<std::string> Mount() {
+    if (auto why = EnterPrivateMounts()) return why;
+    if (!std::filesystem::exists("/etc/sensors3.conf") || !std::filesystem::is_directory("/etc/sensors.d"))
+      return std::string("needs /etc/sensors3.conf and /etc/sensors.d (Debian's libsensors-config) to mount over");
+    const std::pair<std::filesystem::path, const char*> mounts[] = {
+        {base_ / "sys/class", "/sys/class"},
+        {base_ / "etc/sensors3.conf", "/etc/sensors3.conf"},
+        {base_ / "etc/sensors.d", "/etc/sensors.d"},
+    };
+    for (const auto& [from, to] : mounts) {
+      if (::mount(from.c_str(), to, nullptr, MS_BIND, nullptr) != 0)
+        return std::string("cannot bind-mount over ") + to + ": " + std::strerror(errno);
+      mounted_.emplace_back(to);
+    }
+    return std::nullopt;
+  }
+
+  // Where the hwmon entries are, as seen from outside the mount.
   std::string Root() const { return (base_ / "sys/class/hwmon").string(); }
+  std::string Base() const { return base_.string(); }
+
+  // The system's configuration (Debian's default unless replaced) and board files in sensors.d.
+  void SetSystemConfig(std::string_view text) { WriteFile(base_ / "etc/sensors3.conf", text); }
+  void AddBoardFile(std::string_view name, std::string_view text) { WriteFile(base_ / "etc/sensors.d" / name, text); }
 
   // Adds hwmonN for chip name on device (a path below /sys/devices, e.g. "platform/it87.656").
   // With attributesOnDevice the name and inputs go into the device directory, as older drivers
@@ -43,8 +119,11 @@ class FakeHwmonTree {
     const fs::path deviceDir = base_ / "sys/devices" / device;
     const fs::path chipDir = deviceDir / "hwmon" / Dir(n);
     fs::create_directories(chipDir);
-    fs::create_directory_symlink(fs::path("../../devices") / device / "hwmon" / Dir(n), base_ / "sys/class/hwmon" / Dir(n));
+    // Absolute: the link must lead here also when the class directory is mounted elsewhere.
+    fs::create_directory_symlink(chipDir, base_ / "sys/class/hwmon" / Dir(n));
     fs::create_directory_symlink(fs::path("../../..") / fs::path(device).filename(), chipDir / "device");
+    if (!fs::is_symlink(deviceDir / "subsystem"))
+      fs::create_directory_symlink(fs::path("../../../bus") / SubsystemOf(device), deviceDir / "subsystem");
     attributesOnDevice_[n % kMaxChips] = attributesOnDevice;
     Write(n, "name", std::string(name));
   }
@@ -64,11 +143,7 @@ class FakeHwmonTree {
   }
 
   // Writes an attribute file as the kernel shows it: the text and a newline.
-  void Write(int n, std::string_view file, std::string_view text) {
-    std::ofstream out(Path(n, file), std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    if (!out) throw std::runtime_error("cannot write " + Path(n, file));
-  }
+  void Write(int n, std::string_view file, std::string_view text) { WriteFile(Path(n, file), std::string(text) + "\n"); }
   void Write(int n, std::string_view file, long long value) { Write(n, file, std::to_string(value)); }
   void Input(int n, std::string_view sensor, long long value, std::string_view label = {}) {
     Write(n, std::string(sensor) + "_input", value);
@@ -86,8 +161,26 @@ class FakeHwmonTree {
   static constexpr int kMaxChips = 16;
   static std::string Dir(int n) { return "hwmon" + std::to_string(n); }
 
+  // The bus a device sits on, from its name as the kernel gives it.
+  static std::string SubsystemOf(std::string_view device) {
+    const std::string leaf = std::filesystem::path(device).filename().string();
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char end = 0;
+    if (std::sscanf(leaf.c_str(), "%u-%x%c", &a, &b, &end) == 2) return "i2c";
+    if (std::sscanf(leaf.c_str(), "%x:%x:%x.%x%c", &a, &b, &c, &d, &end) == 4) return "pci";
+    if (leaf.rfind("LNX", 0) == 0 || leaf.rfind("PNP", 0) == 0) return "acpi";
+    return "platform";
+  }
+
+  static void WriteFile(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+  }
+
   std::filesystem::path base_;
   bool attributesOnDevice_[kMaxChips] = {};
+  std::vector<std::string> mounted_;
 };
 
 // --- The machines -------------------------------------------------------------------------------
@@ -144,7 +237,7 @@ inline void AddK10tempOnly(FakeHwmonTree& tree) {
   tree.Input(0, "temp1", 71250, "Tctl");
   tree.Input(0, "temp2", 51250, "Tdie");
   tree.Input(0, "temp3", 60000, "Tccd1");
-  tree.AddChip(1, "nvme", "pci0000:00/0000:00:01.1/0000:01:00.0/nvme/nvme0");
+  tree.AddChip(1, "nvme", "pci0000:00/0000:00:01.1/0000:01:00.0");
   tree.Input(1, "temp1", 38850, "Composite");
 }
 

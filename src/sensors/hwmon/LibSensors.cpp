@@ -1,0 +1,262 @@
+// The kernel's sensors through libsensors: the system's sensors configuration applied (labels, compute, ignore).
+#include "LibSensors.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sensors/error.h>
+#include <sensors/sensors.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace hwmon {
+namespace {
+
+// A sensors configuration is a few kilobytes; anything far larger is not one.
+constexpr off_t kMaxConfigBytes = 1 << 20;
+// Chip names are short ("nct6775-isa-0290"); a longer one is cut here.
+constexpr std::size_t kChipNameBuffer = 128;
+constexpr const char* kHwmonClass = "/sys/class/hwmon";
+
+// The library's state and ours beside it, behind one lock.
+std::mutex libraryMutex;
+bool libraryInitialised = false;
+std::uint64_t libraryGeneration = 0;
+std::string parseErrors;  // what the parser reported during the init under way
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The library's parser keeps the chip of the last chip statement across a cleanup, so a
+// configuration that begins with another statement (a label before any chip: a mistake, but
+// a user's) would write into freed memory on the second init. Every named configuration is
+// therefore handed over behind a chip statement of its own that matches no chip; the parser's
+// line numbers count it.
+constexpr std::string_view kLeadingChip = "chip \"varno-isa-*\"\n";
+int leadingLines = 0;      // lines before the user's file in what the parser reads
+std::string parsedFile;    // the user's file's name, for the parser's messages
+
+void CollectParseError(const char* error, const char* fileName, int line) {
+  if (!parseErrors.empty()) return;  // the first error says enough
+  const std::string name = !parsedFile.empty() ? parsedFile : fileName ? fileName : "configuration";
+  parseErrors = name + ":" + std::to_string(line - leadingLines) + ": " +
+                (error ? error : "parse error");
+}
+void CollectParseErrorNoFile(const char* error, int line) { CollectParseError(error, nullptr, line); }
+
+// The configuration file named by the user, behind the leading chip statement: a regular file
+// of a sane size, never a device or a pipe that would block the start.
+std::optional<std::string> ReadConfig(const std::string& path, std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxConfigBytes) {
+    problem = path + ": not a sensors configuration file";
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text(kLeadingChip);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      problem = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > static_cast<std::size_t>(kMaxConfigBytes) + kLeadingChip.size()) {
+      problem = path + ": not a sensors configuration file";
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// Initialises the library with the configuration (the system's for an empty name); when that
+// fails, once more without any configuration. Called under the lock.
+std::string InitLibrary(const std::string& configFile) {
+  if (libraryInitialised) sensors_cleanup();
+  libraryInitialised = false;
+  sensors_parse_error_wfn = CollectParseError;
+  sensors_parse_error = CollectParseErrorNoFile;
+  parseErrors.clear();
+
+  std::string problem;
+  leadingLines = 0;
+  parsedFile = configFile;
+  bool tryConfig = true;
+  std::optional<std::string> text;
+  File config;
+  if (!configFile.empty()) {
+    text = ReadConfig(configFile, problem);
+    if (text) {
+      config.reset(::fmemopen(text->data(), text->size(), "r"));
+      leadingLines = 1;
+    }
+    tryConfig = config != nullptr;
+    if (text && !config) problem = configFile + ": " + std::strerror(errno);
+  }
+  if (tryConfig) {
+    const int result = sensors_init(config.get());
+    if (result == 0) {
+      libraryInitialised = true;
+      // Errors the parser reports and then reads past.
+      return parseErrors;
+    }
+    problem = !parseErrors.empty() ? parseErrors : std::string(sensors_strerror(result));
+  }
+  leadingLines = 0;
+  parsedFile.clear();
+  // Without a configuration the kernel's own labels still apply.
+  File empty(std::fopen("/dev/null", "r"));
+  const int result = empty ? sensors_init(empty.get()) : -SENSORS_ERR_ACCESS_R;
+  libraryInitialised = result == 0;
+  if (!libraryInitialised) problem += std::string(problem.empty() ? "" : "; ") + "libsensors: " + sensors_strerror(result);
+  return problem + (libraryInitialised ? " (read without the configuration)" : "");
+}
+
+std::optional<int> NumberAfter(std::string_view text, std::string_view prefix) {
+  if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return std::nullopt;
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data() + prefix.size(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 0) return std::nullopt;
+  return number;
+}
+
+std::optional<SensorKind> KindOf(sensors_feature_type type, sensors_subfeature_type& input) {
+  switch (type) {
+    case SENSORS_FEATURE_TEMP:
+      input = SENSORS_SUBFEATURE_TEMP_INPUT;
+      return SensorKind::Temp;
+    case SENSORS_FEATURE_FAN:
+      input = SENSORS_SUBFEATURE_FAN_INPUT;
+      return SensorKind::Fan;
+    case SENSORS_FEATURE_IN:
+      input = SENSORS_SUBFEATURE_IN_INPUT;
+      return SensorKind::Voltage;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether the configuration's compute line changes this voltage: the library's value against
+// the file's own millivolts (read around it, so a value that moved in between is not taken
+// for a computation).
+bool IsComputed(const sensors_chip_name* name, const HwmonSensor& sensor) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    long long before = 0;
+    long long after = 0;
+    double value = 0;
+    if (ReadSysfsInteger(sensor.inputPath.c_str(), before) != ReadStatus::Ok ||
+        sensors_get_value(name, sensor.subfeature, &value) != 0 ||
+        ReadSysfsInteger(sensor.inputPath.c_str(), after) != ReadStatus::Ok) {
+      return false;
+    }
+    if (before == after) return value != static_cast<double>(before) / 1000.0;
+  }
+  return false;
+}
+
+HwmonChip ChipFrom(const sensors_chip_name* name) {
+  namespace fs = std::filesystem;
+  HwmonChip chip;
+  chip.handle = name;
+  chip.name = name->prefix ? name->prefix : "";
+  char buffer[kChipNameBuffer] = {};
+  const int length = sensors_snprintf_chip_name(buffer, sizeof buffer, name);
+  if (length > 0) chip.stableName.assign(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
+  if (chip.stableName.empty()) chip.stableName = chip.name;
+
+  // The hwmonN entry: the library's path, or its parent where the attributes sit on the device.
+  const fs::path path = name->path ? name->path : "";
+  const fs::path entry = path.filename() == "device" ? path.parent_path() : path;
+  chip.dirName = entry.filename().string();
+  chip.hwmonIndex = NumberAfter(chip.dirName, "hwmon").value_or(-1);
+  std::error_code error;
+  const fs::path device = fs::canonical(entry / "device", error);
+  if (!error) chip.device = device.filename().string();
+
+  int f = 0;
+  while (const sensors_feature* feature = sensors_get_features(name, &f)) {
+    sensors_subfeature_type inputType{};
+    const std::optional<SensorKind> kind = KindOf(feature->type, inputType);
+    if (!kind || feature->name == nullptr) continue;
+    const sensors_subfeature* input = sensors_get_subfeature(name, feature, inputType);
+    if (input == nullptr || input->name == nullptr) continue;
+    HwmonSensor sensor;
+    sensor.kind = *kind;
+    sensor.name = feature->name;
+    sensor.index = NumberAfter(sensor.name, KindPrefix(*kind)).value_or(-1);
+    sensor.subfeature = input->number;
+    sensor.inputPath = (path / input->name).string();
+    if (char* label = sensors_get_label(name, feature)) {
+      // The library answers with the feature's own name when nobody labelled it.
+      if (sensor.name != label) sensor.label = label;
+      std::free(label);
+    }
+    if (sensor.kind == SensorKind::Voltage) sensor.computed = IsComputed(name, sensor);
+    chip.sensors.push_back(std::move(sensor));
+  }
+  std::sort(chip.sensors.begin(), chip.sensors.end(), [](const HwmonSensor& a, const HwmonSensor& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;
+  });
+  return chip;
+}
+
+}  // namespace
+
+KernelScan ScanKernelSensors(const std::string& configFile) {
+  const std::lock_guard lock(libraryMutex);
+  KernelScan scan;
+  scan.configProblem = InitLibrary(configFile);
+  scan.generation = ++libraryGeneration;
+  if (!libraryInitialised) return scan;
+  int c = 0;
+  while (const sensors_chip_name* name = sensors_get_detected_chips(nullptr, &c)) scan.chips.push_back(ChipFrom(name));
+  std::stable_sort(scan.chips.begin(), scan.chips.end(),
+                   [](const HwmonChip& a, const HwmonChip& b) { return a.hwmonIndex < b.hwmonIndex; });
+  return scan;
+}
+
+KernelRead ReadKernelValue(const KernelScan& scan, const HwmonChip& chip, const HwmonSensor& sensor, double& value) {
+  const std::lock_guard lock(libraryMutex);
+  if (!libraryInitialised || scan.generation != libraryGeneration) return KernelRead::Stale;
+  const int result = sensors_get_value(static_cast<const sensors_chip_name*>(chip.handle), sensor.subfeature, &value);
+  if (result == 0) return KernelRead::Ok;
+  // The library could not open the file: the chip went away.
+  return result == -SENSORS_ERR_KERNEL ? KernelRead::Gone : KernelRead::Failed;
+}
+
+std::vector<std::string> ListHwmonEntries() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(kHwmonClass);
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace hwmon
