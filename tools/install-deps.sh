@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool x11-utils libx11-dev imagemagick fonts-dejavu-core fonts-dejavu-extra
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
+  prometheus
 )
 missing=()
 for p in "${packages[@]}"; do

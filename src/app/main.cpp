@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "DevPortDriver.h"
+#include "Headless.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "PortSource.h"
@@ -33,6 +34,12 @@ constexpr const char* kUsage =
     "                    wins over the Source setting (--simulate wins over both)\n"
     "  --list-sensors    list the kernel's sensors with their values and the readings\n"
     "                    they feed, then exit\n"
+    "  --json            print one pass of readings as JSON and exit (no display needed)\n"
+    "  --serve[=ADDRESS:PORT]\n"
+    "                    serve /metrics (Prometheus) and /readings.json over HTTP, by\n"
+    "                    default on 127.0.0.1:9873; wins over the Serve setting\n"
+    "  --headless        no windows: the monitoring cycle, the export and the alarms (as\n"
+    "                    lines on standard error) run until SIGTERM or SIGINT\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "  --                end of the options: every argument after it is a word\n"
@@ -46,6 +53,9 @@ struct Options {
   std::optional<std::string> boardFile;
   std::optional<SourceKind> source;  // --source; the Source setting decides without it
   bool listSensors = false;
+  bool json = false;
+  bool headless = false;
+  ExportOptions exportOptions;  // --serve
 };
 
 // Returns false (with a message) for an option the program does not know.
@@ -67,6 +77,15 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
     }
   } else if (arg == kListSensorsOption) {
     options.listSensors = true;
+  } else if (arg == "--json") {
+    options.json = true;
+  } else if (arg == "--headless") {
+    options.headless = true;
+  } else if (arg == kServeOption) {
+    options.exportOptions.serve = true;
+  } else if (arg.rfind(std::string(kServeOption) + "=", 0) == 0) {
+    options.exportOptions.serve = true;
+    options.exportOptions.serveAt = arg.substr(std::string_view(kServeOption).size() + 1);
   } else {
     error = "varno: unknown option '" + arg + "'";
     return false;
@@ -112,6 +131,11 @@ int main(int argc, char** argv) {
     driver = sensors::DevPortDriver::Open();
   const sensors::PortDriverSession portDriver(std::move(driver));
 
+  options.exportOptions.simulate = options.simulate;
+  options.exportOptions.source = options.source;
+  if (options.json) return RunJson(options.exportOptions, stdout, stderr);
+  if (options.headless) return RunHeadless(argc, argv, options.exportOptions, stderr);
+
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varno"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
@@ -137,11 +161,16 @@ int main(int argc, char** argv) {
       return OpenReadingSource(options.simulate, options.source, settings,
                                [] { return std::make_unique<PortSource>(); });
     };
+    std::unique_ptr<MetricsServer> exportServer;
+    Form1->MonitorStarted = [&options, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+      exportServer = StartExport(options.exportOptions, settings, thread, stderr);
+    };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);
     Application->Run();
     // The monitoring thread stops before any window goes away.
     Form1->StopMonitoring();
+    if (exportServer) exportServer->Stop();
     Application->DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;

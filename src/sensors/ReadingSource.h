@@ -63,4 +63,10 @@ class ReadingSource {
   virtual Readings Read() = 0;
   // Which source and chip feed the window, for the status line (e.g. "LM78 ports").
   virtual std::string Describe() const = 0;
+  // The sensor that gave reading id in the last pass, "chip/input" ("coretemp/temp1"); empty
+  // when none does. Called from the monitoring thread only, after Read.
+  virtual std::string SensorName(ReadingId id) const {
+    (void)id;
+    return {};
+  }
 };

@@ -58,6 +58,7 @@ void TForm1::Form1OnSetupShow() {
       CreditLine(source ? QString::fromStdString(source->Describe()) : QStringLiteral("no reading source"));
   StatusBar1->setSimpleText(creditLine);
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
+  if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
 void TForm1::ApplyAlwaysOnTop() { setKeepAbove(Settings.AlOntop.load()); }

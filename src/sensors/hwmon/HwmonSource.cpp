@@ -65,6 +65,7 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
       feed.active = true;
       feed.path = chips[ref->chip].sensors[ref->sensor].inputPath;
       feed.chip = chips[ref->chip].name;
+      feed.sensor = feed.chip + "/" + chips[ref->chip].sensors[ref->sensor].name;
       feed.scale = ref->scale;
       anyFeed_ = true;
     }
@@ -120,6 +121,8 @@ std::string HwmonSource::Describe() const {
 }
 
 bool HwmonSource::FeedsAnyReading() const { return anyFeed_; }
+
+std::string HwmonSource::SensorName(ReadingId id) const { return feeds_[IndexOf(id)].sensor; }
 
 // --- --list-sensors ------------------------------------------------------------------------------
 namespace {

@@ -36,6 +36,9 @@ class HwmonSource final : public ReadingSource {
   // sensors" when none does. May be called from any thread.
   std::string Describe() const override;
 
+  // "coretemp/temp1": the chip's name and the input the mapping chose for id.
+  std::string SensorName(ReadingId id) const override;
+
   // True when the last scan found a sensor for at least one reading.
   bool FeedsAnyReading() const;
 
@@ -45,6 +48,7 @@ class HwmonSource final : public ReadingSource {
     bool active = false;
     std::string path;
     std::string chip;  // the chip's name, to know when it is back after it went away
+    std::string sensor;  // "chip/input" for the export
     hwmon::VoltageScale scale;
   };
 
