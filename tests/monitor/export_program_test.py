@@ -21,7 +21,7 @@ PROMTOOL = sys.argv[3] if len(sys.argv) > 3 else shutil.which("promtool")
 UPDATE = os.environ.get("VARNO_UPDATE_GOLDEN") == "1"
 failures = []
 
-SETTINGS = "[Settings]\nMesUnits=1\nTempAdj=2\nUpdate=200\nMaxCPUT=70\nMaxMBT=45\nCPUEn=1\nMBEn=0\nPlayW=0\n"
+SETTINGS = "[Settings]\nMesUnits=1\nTempAdj=2\nUpdate=200\nMaxCPUT=70\nMaxMBT=45\nCPUEn=True\nMBEn=False\nPlayW=False\n"
 
 
 def check(condition, message):
@@ -60,7 +60,7 @@ def write_tree(root):
 
     chip(0, "coretemp", {"temp1_input": 51000, "temp1_label": "Package id 0"})
     chip(1, "it87", {"temp1_input": 38000, "fan1_input": 1890, "fan2_input": 2410,
-                     "in0_input": 1200, "in1_input": 3312, "in2_input": 5040})
+                     "in0_input": 1200, "in2_input": 3312, "in3_input": 5040})
     return os.path.join(root, "class/hwmon")
 
 

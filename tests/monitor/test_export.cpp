@@ -179,7 +179,9 @@ TEST_P(ServerRequestTest, Answers) {
   const RequestCase& c = GetParam();
   const QByteArray answer = Exchange(c.request);
   EXPECT_TRUE(answer.startsWith(c.statusLine)) << answer.left(200).toStdString();
-  if (c.bodyPart) EXPECT_TRUE(answer.contains(c.bodyPart)) << answer.toStdString();
+  if (c.bodyPart) {
+    EXPECT_TRUE(answer.contains(c.bodyPart)) << answer.toStdString();
+  }
   EXPECT_TRUE(OpenFallsTo(0, 2000));
 }
 
