@@ -3,12 +3,14 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <deque>
 
 namespace {
 
@@ -121,6 +123,7 @@ class MetricsServer::Core : public QObject {
 
   void CloseAll() {
     if (server_) server_->close();
+    waiting_.clear();
     const auto sockets = findChildren<QTcpSocket*>();
     for (QTcpSocket* socket : sockets) {
       socket->abort();
@@ -133,28 +136,54 @@ class MetricsServer::Core : public QObject {
  private:
   void Accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-      if (open.load() >= limits_.maxConnections) {
+      // At the cap, the connection that has waited longest without a complete request makes
+      // room: idle connections cannot lock out a client that asks at once.
+      if (open.load() >= limits_.maxConnections && !EvictOldestWaiting()) {
         socket->abort();
         delete socket;
         continue;
       }
       socket->setParent(this);
       open.fetch_add(1);
-      QObject::connect(socket, &QObject::destroyed, this, [this] { open.fetch_sub(1); });
+      waiting_.push_back(socket);
       // The request head is read in at most this many bytes; Qt stops reading from the
       // kernel when its buffer is full, so a client that sends without end costs no memory.
       socket->setReadBufferSize(limits_.maxRequestBytes + 1);
       // One deadline from connection to the end of the answer, whatever the client does.
       auto* deadline = new QTimer(socket);
       deadline->setSingleShot(true);
-      QObject::connect(deadline, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-      });
+      QObject::connect(deadline, &QTimer::timeout, socket, [this, socket] { Drop(socket); });
       deadline->start(limits_.timeoutMs);
-      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] { Drop(socket); });
       QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Read(socket); });
     }
+  }
+
+  // Closes a connection once; it is deleted when control returns to the event loop.
+  void Drop(QTcpSocket* socket) {
+    if (socket->property("dropped").toBool()) return;
+    socket->setProperty("dropped", true);
+    open.fetch_sub(1);
+    NoLongerWaiting(socket);
+    socket->abort();
+    socket->deleteLater();
+  }
+
+  bool EvictOldestWaiting() {
+    while (!waiting_.empty()) {
+      QPointer<QTcpSocket> oldest = waiting_.front();
+      waiting_.pop_front();
+      if (oldest && !oldest->property("dropped").toBool()) {
+        Drop(oldest);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void NoLongerWaiting(QTcpSocket* socket) {
+    const auto at = std::find(waiting_.begin(), waiting_.end(), socket);
+    if (at != waiting_.end()) waiting_.erase(at);
   }
 
   void Read(QTcpSocket* socket) {
@@ -172,6 +201,7 @@ class MetricsServer::Core : public QObject {
     }
     socket->setProperty("head", QByteArray());
     socket->setProperty("answered", true);
+    NoLongerWaiting(socket);
     const bool lineEnded = head.indexOf('\n') >= 0;
     bool head_only = false;
     Response response = end < 0 ? (lineEnded ? Plain(431, "Request Header Fields Too Large") : Plain(414, "URI Too Long"))
@@ -202,6 +232,7 @@ class MetricsServer::Core : public QObject {
   std::string version_;
   Limits limits_;
   QTcpServer* server_ = nullptr;
+  std::deque<QPointer<QTcpSocket>> waiting_;  // connected, no complete request yet; oldest first
 };
 
 MetricsServer::MetricsServer(std::shared_ptr<const LatestSnapshot> latest, std::string version, Limits limits)

@@ -32,8 +32,9 @@ std::optional<ServeAddress> ParseServeAddress(std::string_view text, std::string
 // one wait.
 //
 // A client gets limits.timeoutMs from its connection to the end of the answer, limits.maxRequestBytes for
-// the request line and headers together, and at most limits.maxConnections are open at once (a
-// connection beyond that is closed at once, unanswered).
+// the request line and headers together, and at most limits.maxConnections are open at once: a
+// new connection beyond that closes the oldest one that has not sent a complete request yet (or
+// is itself closed unanswered when every open one is being answered).
 class MetricsServer {
  public:
   struct Limits {

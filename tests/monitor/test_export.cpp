@@ -238,15 +238,18 @@ TEST_F(ServerTest, SilentAndSlowClientsAreClosedAtTheDeadline) {
   EXPECT_TRUE(OpenFallsTo(0, 1000));
 }
 
-// Connections beyond the cap are closed at once; once the idle ones time out, a request is
-// answered again.
-TEST_F(ServerTest, IdleConnectionsBeyondTheCapAreRefused) {
+// Idle connections beyond the cap push out the oldest idle ones: the server never holds more
+// than the cap, and a client that asks at once is answered before any deadline.
+TEST_F(ServerTest, IdleConnectionsBeyondTheCapDoNotLockOutARequest) {
   std::vector<std::unique_ptr<QTcpSocket>> idle;
   for (int i = 0; i < kMaxConnections * 4; ++i) idle.push_back(Connect());
-  QThread::msleep(200);
+  QThread::msleep(100);
   EXPECT_LE(server_->OpenConnections(), kMaxConnections);
-  EXPECT_TRUE(OpenFallsTo(0, kTimeoutMs * 4));
+  QElapsedTimer timer;
+  timer.start();
   EXPECT_TRUE(Exchange("GET /metrics HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+  EXPECT_LT(timer.elapsed(), kTimeoutMs / 2);
+  EXPECT_TRUE(OpenFallsTo(0, kTimeoutMs * 4));
 }
 
 // A client that asks and never reads: the answer waits in the socket buffers, and the deadline
