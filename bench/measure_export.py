@@ -4,7 +4,7 @@
   rate     /metrics requests a second from N client processes (each a new connection, as the
            server answers one request per connection), headless program
   cost     CPU seconds a minute of the windowed program at the default 1 s interval: without
-           the endpoint, and with it while scraped once a second
+           the endpoint, with it and not scraped, and with it while scraped once a second
   hostile  the windowed program at a 100 ms interval with the endpoint, under each hostile
            client in turn: the cycle interval kept, the delay of the window switch (clicks on the
            main window's switch button and the mini window's return button), resident memory,
@@ -135,7 +135,7 @@ def measure_rate(args, display):
 # ---- cost ------------------------------------------------------------------------------------
 
 def measure_cost(args, display):
-    for serve in (False, True):
+    for serve, scraped in ((False, False), (True, False), (True, True)):
         port = free_port() if serve else None
         p = Program(args.program, args.display, ["Update=1000"], serve_port=port)
         try:
@@ -151,7 +151,7 @@ def measure_cost(args, display):
                     status, _ = request(port)
                     scrapes.append(((time.monotonic() - t0) * 1000, status))
 
-            t = threading.Thread(target=scraper) if serve else None
+            t = threading.Thread(target=scraper) if scraped else None
             _, c0 = mp.cpu_seconds(p.proc.pid)
             if t:
                 t.start()
@@ -164,34 +164,38 @@ def measure_cost(args, display):
         finally:
             p.stop()
         per_minute = (c1 - c0) * 60.0 / args.seconds
-        label = "with the endpoint, scraped once a second" if serve else "without the endpoint"
+        label = ("with the endpoint, scraped once a second" if scraped else
+                 "with the endpoint, not scraped" if serve else "without the endpoint")
         extra = ""
-        if serve:
+        if scraped:
             ok = [d for d, s in scrapes if s == 200]
             extra = (f"; {len(ok)}/{len(scrapes)} scrapes answered, median {statistics.median(ok):.1f} ms, "
                      f"max {max(ok):.1f} ms")
-        print(f"1 s interval, {label}: {per_minute:.3f} s CPU a minute ({per_minute / 60 * 1000:.2f} ms a cycle "
-              f"incl. the scrape); resident {rss / 1024:.1f} MB{extra}")
+        print(f"1 s interval, {label}: {per_minute:.3f} s CPU a minute ({per_minute / 60 * 1000:.2f} ms a cycle, "
+              f"with the scrape if any); resident {rss / 1024:.1f} MB{extra}")
 
 
 # ---- hostile ---------------------------------------------------------------------------------
 
-def endless_header(port, stop):
+def endless_header(port, stop, stats):
     """Sends header bytes without end, reconnecting whenever it is cut off."""
     sent = 0
+    stats["connections"] = 0
     while not stop.is_set():
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=2) as s:
+                stats["connections"] += 1
                 s.sendall(b"GET /metrics HTTP/1.1\r\n")
                 while not stop.is_set():
                     s.sendall(b"X-Long: " + b"a" * 4000 + b"\r\n")
                     sent += 4010
+                    stats["sent"] = f"{sent / 1024:.0f} KiB sent"
         except OSError:
             time.sleep(0.01)
-    return sent
+    stats["note"] = f"{stats.get('sent', '0 KiB sent')} on {stats['connections']} connections (cut off)"
 
 
-def idle_connections(port, stop, count=10000):
+def idle_connections(port, stop, stats, count=10000):
     """Opens count connections and leaves them idle (kept open on this side)."""
     socks = []
     for _ in range(count):
@@ -204,29 +208,50 @@ def idle_connections(port, stop, count=10000):
             socks.append(s)
         except OSError:
             break
-    stop.wait()
+    time.sleep(2)
+    established = 0
     for s in socks:
+        try:
+            s.getpeername()
+            established += 1
+        except OSError:
+            pass
+    stop.wait()
+    closed = 0
+    for s in socks:
+        try:
+            if s.recv(1) == b"":
+                closed += 1
+        except BlockingIOError:
+            pass
+        except OSError:
+            closed += 1
         s.close()
-    return len(socks)
+    stats["note"] = (f"{len(socks)} opened, {established} established after 2 s, "
+                     f"{closed} closed by the server at the end")
 
 
-def long_request_line(port, stop):
+def long_request_line(port, stop, stats):
     """Requests with a 1 MB request line, one after another."""
     n = 0
+    answers = {}
     while not stop.is_set():
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=2) as s:
                 s.sendall(b"GET /" + b"a" * (1 << 20) + b" HTTP/1.1\r\n\r\n")
-                s.recv(4096)
+                line = s.recv(4096).split(b"\r\n")[0].decode(errors="replace") or "closed"
+                answers[line] = answers.get(line, 0) + 1
                 n += 1
-        except OSError:
+        except OSError as e:
+            answers[type(e).__name__] = answers.get(type(e).__name__, 0) + 1
             time.sleep(0.01)
-    return n
+    stats["note"] = ", ".join(f"{v}x {k}" for k, v in answers.items())
 
 
-def reads_nothing(port, stop):
+def reads_nothing(port, stop, stats):
     """Clients that send a request and never read the answer, 32 at a time, renewed."""
     socks = []
+    stats["clients"] = 0
     while not stop.is_set():
         try:
             s = socket.socket()
@@ -234,6 +259,7 @@ def reads_nothing(port, stop):
             s.connect(("127.0.0.1", port))
             s.sendall(b"GET /readings.json HTTP/1.1\r\n\r\n")
             socks.append(s)
+            stats["clients"] += 1
         except OSError:
             time.sleep(0.01)
         if len(socks) >= 32:
@@ -243,7 +269,7 @@ def reads_nothing(port, stop):
             socks = []
     for s in socks:
         s.close()
-    return 0
+    stats["note"] = f"{stats['clients']} clients"
 
 
 ATTACKS = [
@@ -270,7 +296,8 @@ def measure_hostile(args, display):
             c0, t0 = cycle_now(port)
             rss0 = mp.rss_kb(p.proc.pid)
             stop = threading.Event()
-            worker = threading.Thread(target=attack, args=(port, stop)) if attack else None
+            stats = {}
+            worker = threading.Thread(target=attack, args=(port, stop, stats)) if attack else None
             if worker:
                 worker.start()
             time.sleep(1.0)
@@ -293,17 +320,18 @@ def measure_hostile(args, display):
             rss1 = mp.rss_kb(p.proc.pid)
             interval = (t1 - t0) * 1000 / max(c1 - c0, 1)
             answered = sum(1 for ok, _ in legit if ok)
-            rows.append((name, interval, statistics.median(delays), max(delays), rss0, peak, rss1, answered, len(legit)))
+            rows.append((name, interval, statistics.median(delays), max(delays), rss0, peak, rss1, answered, len(legit),
+                         stats.get("note", "")))
             time.sleep(6)  # the deadline frees what is left
     finally:
         p.stop()
     print(f"windowed program, Update={interval_ms} ms, export on; each attack {args.attack_seconds:.0f} s")
     print("| client | cycle interval | window switch median / max | resident memory before / peak / after | "
-          "scrapes answered meanwhile |")
-    print("|---|---|---|---|---|")
-    for name, interval, med, mx, r0, pk, r1, ok, n in rows:
+          "scrapes answered meanwhile | the attacker saw |")
+    print("|---|---|---|---|---|---|")
+    for name, interval, med, mx, r0, pk, r1, ok, n, note in rows:
         print(f"| {name} | {interval:.1f} ms | {med:.1f} / {mx:.1f} ms | {r0 / 1024:.1f} / {pk / 1024:.1f} / "
-              f"{r1 / 1024:.1f} MB | {ok}/{n} |")
+              f"{r1 / 1024:.1f} MB | {ok}/{n} | {note} |")
 
 
 def main():
