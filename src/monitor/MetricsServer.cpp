@@ -2,7 +2,6 @@
 #include "MetricsServer.h"
 
 #include <QByteArray>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,6 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 
 namespace {
@@ -106,8 +107,8 @@ std::optional<ServeAddress> ParseServeAddress(std::string_view text, std::string
 // Lives on the server's thread: the listening socket and the open connections.
 class MetricsServer::Core : public QObject {
  public:
-  Core(std::shared_ptr<const LatestSnapshot> latest, std::string version, Limits limits)
-      : latest_(std::move(latest)), version_(std::move(version)), limits_(limits) {}
+  Core(std::shared_ptr<const LatestSnapshot> latest, std::string version, Limits limits, std::atomic<int>& open)
+      : open(open), latest_(std::move(latest)), version_(std::move(version)), limits_(limits) {}
 
   bool Listen(const ServeAddress& where, std::string& error, std::uint16_t& port) {
     server_ = new QTcpServer(this);
@@ -131,7 +132,7 @@ class MetricsServer::Core : public QObject {
     }
   }
 
-  std::atomic<int> open{0};
+  std::atomic<int>& open;  // shared with the owner, which reads it from other threads
 
  private:
   void Accept() {
@@ -235,6 +236,52 @@ class MetricsServer::Core : public QObject {
   std::deque<QPointer<QTcpSocket>> waiting_;  // connected, no complete request yet; oldest first
 };
 
+// The server's thread: the core lives on its stack, so every object of the server is made, used
+// and destroyed on this thread. Start and Stop meet it only through the mutex below, the atomic
+// counter and QThread's quit and wait.
+class MetricsServer::Worker : public QThread {
+ public:
+  Worker(MetricsServer& owner, ServeAddress where) : owner_(owner), where_(std::move(where)) {}
+
+  // Waits until the server listens or has failed to; false with error set then.
+  bool WaitListening(std::string& error, std::uint16_t& port) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return done_; });
+    error = error_;
+    port = port_;
+    return ok_;
+  }
+
+ protected:
+  void run() override {
+    Core core(owner_.latest_, owner_.version_, owner_.limits_, owner_.open_);
+    std::string error;
+    std::uint16_t port = 0;
+    const bool ok = core.Listen(where_, error, port);
+    {
+      // Notified under the lock: once Start has it back, this thread never touches them again.
+      const std::lock_guard lock(mutex_);
+      ok_ = ok;
+      error_ = error;
+      port_ = port;
+      done_ = true;
+      ready_.notify_all();
+    }
+    if (ok) exec();
+    core.CloseAll();
+  }
+
+ private:
+  MetricsServer& owner_;
+  const ServeAddress where_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool done_ = false;
+  bool ok_ = false;
+  std::string error_;
+  std::uint16_t port_ = 0;
+};
+
 MetricsServer::MetricsServer(std::shared_ptr<const LatestSnapshot> latest, std::string version, Limits limits)
     : latest_(std::move(latest)), version_(std::move(version)), limits_(limits) {}
 
@@ -245,36 +292,24 @@ bool MetricsServer::Start(const ServeAddress& where, std::string& error) {
     error = "already started";
     return false;
   }
-  thread_ = new QThread;
+  thread_ = new Worker(*this, where);
   thread_->setObjectName(QStringLiteral("varno-export"));
-  core_ = new Core(latest_, version_, limits_);
-  core_->moveToThread(thread_);
   thread_->start();
-  bool ok = false;
   std::uint16_t port = 0;
-  Core* core = core_;
-  QMetaObject::invokeMethod(
-      core_, [core, &where, &error, &port, &ok] { ok = core->Listen(where, error, port); }, Qt::BlockingQueuedConnection);
+  const bool ok = thread_->WaitListening(error, port);
   port_.store(port);
   if (!ok) Stop();
   return ok;
 }
 
-int MetricsServer::OpenConnections() const { return core_ ? core_->open.load() : 0; }
+int MetricsServer::OpenConnections() const { return open_.load(); }
 
 void MetricsServer::Stop() {
   if (thread_ == nullptr) return;
-  Core* core = core_;
-  QMetaObject::invokeMethod(
-      core_,
-      [core] {
-        core->CloseAll();
-        delete core;
-      },
-      Qt::BlockingQueuedConnection);
-  core_ = nullptr;
-  thread_->quit();
-  thread_->wait();
+  // A quit that comes before the thread's event loop has started is not kept: ask again.
+  do {
+    thread_->quit();
+  } while (!thread_->wait(20));
   delete thread_;
   thread_ = nullptr;
 }

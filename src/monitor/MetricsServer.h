@@ -11,8 +11,6 @@
 
 #include "ReadingsExport.h"
 
-class QThread;
-
 // Where the export listens: --serve[=ADDRESS:PORT] and the Serve setting.
 struct ServeAddress {
   QHostAddress address{QHostAddress::LocalHost};
@@ -61,12 +59,13 @@ class MetricsServer {
   void Stop();
 
   class Core;
+  class Worker;
 
  private:
   std::shared_ptr<const LatestSnapshot> latest_;
   std::string version_;
   Limits limits_;
-  QThread* thread_ = nullptr;
-  Core* core_ = nullptr;
+  Worker* thread_ = nullptr;
   std::atomic<std::uint16_t> port_{0};
+  std::atomic<int> open_{0};
 };

@@ -252,20 +252,39 @@ TEST_F(ServerTest, IdleConnectionsBeyondTheCapDoNotLockOutARequest) {
   EXPECT_TRUE(OpenFallsTo(0, kTimeoutMs * 4));
 }
 
-// A client that asks and never reads: the answer waits in the socket buffers, and the deadline
-// frees the connection all the same.
-TEST_F(ServerTest, AClientThatReadsNothingIsFreedAtTheDeadline) {
+// A client that asks and never reads: once the kernel's socket buffers are full the rest of
+// the answer waits on the server, and the deadline frees the connection all the same (the client
+// gets only part of the answer).
+TEST(ServerDeadline, AClientThatReadsNothingIsCutOffAtTheDeadline) {
+  constexpr int kTimeoutMs = 1500;
+  auto latest = std::make_shared<LatestSnapshot>();
   ExportSnapshot s;
-  s.source = std::string(8 << 20, 's');  // a large answer
-  latest_->Publish(s);
-  std::vector<std::unique_ptr<QTcpSocket>> clients;
-  for (int i = 0; i < 4; ++i) {
-    clients.push_back(Connect());
-    clients.back()->setReadBufferSize(1);
-    clients.back()->write("GET /readings.json HTTP/1.1\r\n\r\n");
-    clients.back()->flush();
-  }
-  EXPECT_TRUE(OpenFallsTo(0, kTimeoutMs * 4));
+  s.source = std::string(6 << 20, 's');  // more than the loopback's socket buffers hold
+  latest->Publish(s);
+  const std::size_t answerBytes = ReadingsJson(s).size();
+  MetricsServer server(latest, "9.9.9", MetricsServer::Limits{8, 1024, kTimeoutMs});
+  std::string error;
+  ServeAddress where;
+  where.port = 0;
+  ASSERT_TRUE(server.Start(where, error)) << error;
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server.Port());
+  ASSERT_TRUE(client.waitForConnected(2000));
+  QElapsedTimer timer;
+  timer.start();
+  while (server.OpenConnections() == 0 && timer.elapsed() < 2000) QThread::msleep(1);
+  ASSERT_EQ(server.OpenConnections(), 1);
+  client.write("GET /readings.json HTTP/1.1\r\n\r\n");
+  client.flush();
+  // Formatting the large answer takes a while in the sanitizer builds.
+  while (server.OpenConnections() > 0 && timer.elapsed() < kTimeoutMs * 8) QThread::msleep(10);
+  EXPECT_EQ(server.OpenConnections(), 0);
+  // Held until the deadline: an answer that had gone through whole would have ended it sooner.
+  EXPECT_GE(timer.elapsed(), kTimeoutMs * 9 / 10) << "the answer (" << answerBytes << " bytes) went through";
+  // The client sees its connection end (cut off: what it had not read is lost).
+  client.waitForDisconnected(2000);
+  EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(ServerTest, AnAddressInUseIsReported) {
