@@ -11,6 +11,7 @@ packages=(
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db librsvg2-bin
+  prometheus
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "DevPortDriver.h"
+#include "Headless.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "PortSource.h"
@@ -38,6 +39,12 @@ constexpr const char* kUsage =
     "  --list-sensors    list the kernel's sensors with their labels, values and the\n"
     "                    readings they feed, then exit\n"
     "  --settings=FILE   keep the settings in FILE\n"
+    "  --json            print one pass of readings as JSON and exit (no display needed)\n"
+    "  --serve[=ADDRESS:PORT]\n"
+    "                    serve /metrics (Prometheus) and /readings.json over HTTP, by\n"
+    "                    default on 127.0.0.1:9873; wins over the Serve setting\n"
+    "  --headless        no windows: the monitoring cycle, the export and the alarms (as\n"
+    "                    lines on standard error) run until SIGTERM or SIGINT\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "  --                end of the options: every argument after it is a word\n"
@@ -54,6 +61,9 @@ struct Options {
   std::optional<SourceKind> source;  // --source; the Source setting decides without it
   std::optional<std::string> sensorsConfig;  // --sensors-config; the SensorsConfig setting without it
   bool listSensors = false;
+  bool json = false;
+  bool headless = false;
+  ExportOptions exportOptions;  // --serve
 };
 
 // Returns false (with a message) for an option the program does not know.
@@ -79,6 +89,15 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
     options.sensorsConfig = arg.substr(std::string_view(kSensorsConfigOption).size());
   } else if (arg == kListSensorsOption) {
     options.listSensors = true;
+  } else if (arg == "--json") {
+    options.json = true;
+  } else if (arg == "--headless") {
+    options.headless = true;
+  } else if (arg == kServeOption) {
+    options.exportOptions.serve = true;
+  } else if (arg.rfind(std::string(kServeOption) + "=", 0) == 0) {
+    options.exportOptions.serve = true;
+    options.exportOptions.serveAt = arg.substr(std::string_view(kServeOption).size() + 1);
   } else {
     error = "varno: unknown option '" + arg + "'";
     return false;
@@ -124,6 +143,12 @@ int main(int argc, char** argv) {
     driver = sensors::DevPortDriver::Open();
   const sensors::PortDriverSession portDriver(std::move(driver));
 
+  options.exportOptions.simulate = options.simulate;
+  options.exportOptions.source = options.source;
+  options.exportOptions.sensorsConfig = options.sensorsConfig;
+  if (options.json) return RunJson(options.exportOptions, stdout, stderr);
+  if (options.headless) return RunHeadless(argc, argv, options.exportOptions, stderr);
+
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varno"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
@@ -150,12 +175,17 @@ int main(int argc, char** argv) {
       return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, settings,
                                [] { return std::make_unique<PortSource>(); });
     };
+    std::unique_ptr<MetricsServer> exportServer;
+    Form1->MonitorStarted = [&options, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+      exportServer = StartExport(options.exportOptions, settings, thread, stderr);
+    };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);
     // A failed setup (settings that cannot be read) has shown its error and ends the program.
     const bool setupDone = Application->Run();
     // The monitoring thread stops before any window goes away.
     Form1->StopMonitoring();
+    if (exportServer) exportServer->Stop();
     Application->DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;

@@ -2,6 +2,7 @@
 #include "Alarms.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
@@ -9,6 +10,7 @@
 
 #include "Components.h"
 #include "MessageBoxes.h"
+#include "ReadingTable.h"
 #include "SettingsRecord.h"
 #include "TAudioDevice.h"
 
@@ -23,6 +25,7 @@ struct Alarm {
   std::string (TSettingsRecord::*soundFile)() const;
   const char* text;
   TCheckBox* dialogBox;
+  const char* key;  // the reading's key, for the line reported without windows
 };
 
 // Closes the device, loads the sound and starts it (on the GUI thread; returns at once).
@@ -50,6 +53,12 @@ bool runAlarm(TThread& thread, const AlarmTargets& targets, const Alarm& alarm, 
     if (thread.Terminated()) return false;
   }
 
+  if (targets.report) {
+    targets.report(AlarmLine(alarm.key, *valueC, alarm.limitC.load(), alarm.text));
+    alarm.armed.store(false);
+    return true;
+  }
+
   // The box's answer is not looked at: OK and Cancel both acknowledge the alarm. The switch
   // goes off in the record and in the dialog in one step on the GUI thread, so a Save in the
   // dialog sees either both armed or both disarmed.
@@ -67,10 +76,18 @@ bool runAlarm(TThread& thread, const AlarmTargets& targets, const Alarm& alarm, 
 
 void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC) {
-  const Alarm cpu{Settings.CPUEn, Settings.MaxCPUT, &TSettingsRecord::CPUWav, kCPUAlarmText, targets.CPUEnBox};
-  const Alarm mainboard{Settings.MBEn, Settings.MaxMBT, &TSettingsRecord::MBWav, kMBAlarmText, targets.MBEnBox};
+  const Alarm cpu{Settings.CPUEn, Settings.MaxCPUT, &TSettingsRecord::CPUWav, kCPUAlarmText, targets.CPUEnBox,
+                  InfoOf(ReadingId::CpuTemp).key};
+  const Alarm mainboard{Settings.MBEn, Settings.MaxMBT, &TSettingsRecord::MBWav, kMBAlarmText, targets.MBEnBox,
+                        InfoOf(ReadingId::MbTemp).key};
   if (!runAlarm(thread, targets, cpu, cpuC)) return;
   runAlarm(thread, targets, mainboard, mainboardC);
+}
+
+std::string AlarmLine(const char* readingKey, int valueC, int limitC, const char* text) {
+  const std::string time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+  return time + " varno: alarm: " + readingKey + " " + std::to_string(valueC) + " \xC2\xB0" "C reached its limit " +
+         std::to_string(limitC) + " \xC2\xB0" "C: " + text;
 }
 
 void WaitForSoundEnd(TThread& thread, TAudioDevice& device) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "TThread.h"
 
@@ -19,7 +21,13 @@ struct AlarmTargets {
   TAudioDevice* AudioD1 = nullptr;
   TCheckBox* CPUEnBox = nullptr;
   TCheckBox* MBEnBox = nullptr;
+  // Without windows: an alarm that fires is reported as one line here (on the monitoring
+  // thread) instead of the box, then disarms; no sound without AudioD1.
+  std::function<void(const std::string& line)> report;
 };
+
+// The line an alarm reports without windows: the time (UTC), the reading, its value and limit.
+std::string AlarmLine(const char* readingKey, int valueC, int limitC, const char* text);
 
 // Checks the CPU alarm, then the mainboard alarm; called by the monitoring thread at the end of
 // every cycle. cpuC is the CPU temperature in degrees Celsius with TempAdj already added, empty

@@ -55,10 +55,14 @@ void TLMThread::RunCycle() {
   const std::optional<int> cpuC = AlarmDegrees(cpu);
   const std::optional<int> mainboardC = AlarmDegrees(pass.readings[ReadingId::MbTemp]);
   const bool present = pass.readings.chipPresent;
+  const Readings readings = pass.readings;
   if (pass.miniMode || pass != lastHanded_) {
     lastHanded_ = pass;
     handoff_.Hand(std::move(pass));
   }
   if (present && !Terminated()) CheckAlarms(*this, alarms_, cpuC, mainboardC);
-  cycles_.fetch_add(1, std::memory_order_release);
+  // After the alarms, so the export shows the switches as this cycle left them.
+  const std::uint64_t cycle = cycles_.load(std::memory_order_relaxed) + 1;
+  if (source_) latest_->Publish(MakeExportSnapshot(readings, *source_, Settings, cycle));
+  cycles_.store(cycle, std::memory_order_release);
 }

@@ -8,6 +8,7 @@
 
 #include "Alarms.h"
 #include "ReadingSource.h"
+#include "ReadingsExport.h"
 #include "ReadingsPass.h"
 #include "TThread.h"
 
@@ -33,6 +34,9 @@ class TLMThread final : public TThread {
   // Cycles run to their end so far (their passes handed over, not necessarily shown yet).
   std::uint64_t CyclesCompleted() const { return cycles_.load(std::memory_order_acquire); }
 
+  // The latest completed cycle for the export, published after each cycle's alarms.
+  std::shared_ptr<const LatestSnapshot> Latest() const { return latest_; }
+
  protected:
   void Execute() override;
 
@@ -42,4 +46,5 @@ class TLMThread final : public TThread {
   AlarmTargets alarms_;
   std::optional<ReadingsPass> lastHanded_;
   std::atomic<std::uint64_t> cycles_{0};
+  std::shared_ptr<LatestSnapshot> latest_ = std::make_shared<LatestSnapshot>();
 };

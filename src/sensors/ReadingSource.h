@@ -68,4 +68,10 @@ class ReadingSource {
   virtual std::string Details() const { return Describe(); }
   // True for the kernel's sensors, whose CPU temperature needs no correction by default.
   virtual bool FromKernel() const { return false; }
+  // The sensor that gave reading id in the last pass, "chip/input" ("coretemp/temp1"); empty
+  // when none does. Called from the monitoring thread only, after Read.
+  virtual std::string SensorName(ReadingId id) const {
+    (void)id;
+    return {};
+  }
 };

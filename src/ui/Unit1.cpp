@@ -61,6 +61,7 @@ void TForm1::Form1OnSetupShow() {
   StatusBar1->setSimpleText(creditLine);
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
+  if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
 void TForm1::ApplyAlwaysOnTop() { setKeepAbove(Settings.AlOntop.load()); }

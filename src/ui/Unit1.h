@@ -31,6 +31,10 @@ class TForm1 : public TForm, public Ui::Form1 {
   // the status line says the chip was not detected. Set before the message loop starts.
   std::function<std::unique_ptr<ReadingSource>(const TAsciiIniFile& settings)> ReadingSourceFactory;
 
+  // Called at the end of the setup with the settings just read and the monitoring thread
+  // started (the program starts its export there). Set before the message loop starts.
+  std::function<void(const TAsciiIniFile& settings, const TLMThread& thread)> MonitorStarted;
+
   // Keeps the window above others through the window manager while AlOntop holds; applied when
   // the window is shown and when the settings dialog closes.
   void ApplyAlwaysOnTop();

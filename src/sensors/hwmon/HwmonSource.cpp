@@ -162,6 +162,13 @@ std::string HwmonSource::Details() const {
 }
 
 
+std::string HwmonSource::SensorName(ReadingId id) const {
+  const Feed& feed = feeds_[IndexOf(id)];
+  if (!feed.active) return {};
+  const HwmonChip& chip = scan_.chips[feed.chip];
+  return chip.name + "/" + chip.sensors[feed.sensor].name;
+}
+
 // --- --list-sensors ------------------------------------------------------------------------------
 namespace {
 

@@ -45,6 +45,9 @@ class HwmonSource final : public ReadingSource {
   std::string Details() const override;
   bool FromKernel() const override { return true; }
 
+  // "coretemp/temp1": the chip's name and the input the mapping chose for id.
+  std::string SensorName(ReadingId id) const override;
+
  private:
   struct Feed {
     bool active = false;

@@ -2,6 +2,7 @@
 #include "PortSource.h"
 
 #include <cstdint>
+#include <string>
 
 #include "LM78Access.h"
 #include "SmbusHost.h"
@@ -47,4 +48,19 @@ Readings PortSource::Read() {
 
   for (const ReadingId id : kVoltageReadings) readings.Set(id, ReadVoltage(id));
   return readings;
+}
+
+std::string PortSource::SensorName(ReadingId id) const {
+  const ReadingInfo& info = InfoOf(id);
+  switch (info.kind) {
+    case ReadingKind::Temperature:
+      return id == ReadingId::CpuTemp ? "lm75/temp1" : "lm78/temp1";
+    case ReadingKind::Fan:
+      for (std::size_t i = 0; i < kFanReadings.size(); ++i)
+        if (kFanReadings[i] == id) return "lm78/fan" + std::to_string(i + 1);
+      break;
+    case ReadingKind::Voltage:
+      return "lm78/in" + std::to_string(info.lm78Input);
+  }
+  return {};
 }

@@ -17,4 +17,6 @@ class PortSource final : public ReadingSource {
  public:
   Readings Read() override;
   std::string Describe() const override { return "LM78 ports"; }
+  // "lm78/fan2", "lm78/in0", "lm78/temp1"; the CPU temperature is "lm75/temp1".
+  std::string SensorName(ReadingId id) const override;
 };

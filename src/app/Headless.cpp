@@ -1,0 +1,162 @@
+// The modes without windows: --json (one pass printed) and --headless (the cycle, the export and the alarms).
+#include "Headless.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <exception>
+
+#include "IniFile.h"
+#include "PortSource.h"
+#include "SettingsPath.h"
+#include "SettingsRecord.h"
+#include "TLMThread.h"
+
+namespace {
+
+// The settings file: a file that cannot be read is reported and taken as empty.
+TAsciiIniFile OpenSettings(std::FILE* err) {
+  try {
+    return TAsciiIniFile(SettingsFilePath());
+  } catch (const std::exception& e) {
+    std::fprintf(err, "varno: %s: %s\n", SettingsFilePath().c_str(), e.what());
+    return TAsciiIniFile::FromText(SettingsFilePath(), "");
+  }
+}
+
+std::unique_ptr<ReadingSource> OpenSource(const ExportOptions& options, const TAsciiIniFile& ini) {
+  return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, ini,
+                           [] { return std::make_unique<PortSource>(); });
+}
+
+// The settings record from the store, with the CPU correction's default of the source in
+// force. False (said on err) for a number that is not one.
+bool LoadSettingsFor(const ReadingSource* source, const TAsciiIniFile& ini, std::FILE* err) {
+  SetTempAdjDefaultForKernel(source != nullptr && source->FromKernel());
+  try {
+    LoadSettings(ini, Settings);
+  } catch (const std::exception& e) {
+    std::fprintf(err, "varno: %s: %s\n", ini.FileName().c_str(), e.what());
+    return false;
+  }
+  return true;
+}
+
+// SIGTERM and SIGINT write a byte here; the event loop reads it and quits.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings,
+                                            std::FILE* err) {
+  std::string text;
+  if (options.serve) {
+    text = options.serveAt.value_or("");
+  } else {
+    text = settings.ReadString(kSection, kServeKey, "");
+    if (text.empty()) return std::nullopt;
+  }
+  std::string error;
+  std::optional<ServeAddress> where = ParseServeAddress(text, error);
+  if (!where) std::fprintf(err, "varno: cannot serve at '%s': %s\n", text.c_str(), error.c_str());
+  return where;
+}
+
+std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
+                                           const TLMThread& thread, std::FILE* err) {
+  const std::optional<ServeAddress> where = ServeAddressFor(options, settings, err);
+  if (!where) return nullptr;
+  auto server = std::make_unique<MetricsServer>(thread.Latest(), VARNO_VERSION);
+  std::string error;
+  if (!server->Start(*where, error)) {
+    std::fprintf(err, "varno: cannot serve at %s:%u: %s\n", where->address.toString().toUtf8().constData(),
+                 unsigned{where->port}, error.c_str());
+    return nullptr;
+  }
+  const QString address = where->address.protocol() == QAbstractSocket::IPv6Protocol
+                              ? QStringLiteral("[%1]").arg(where->address.toString())
+                              : where->address.toString();
+  std::fprintf(err, "varno: serving http://%s:%u/metrics and /readings.json\n", address.toUtf8().constData(),
+               unsigned{server->Port()});
+  std::fflush(err);
+  return server;
+}
+
+int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+  const TAsciiIniFile ini = OpenSettings(err);
+  std::unique_ptr<ReadingSource> source = OpenSource(options, ini);
+  if (!LoadSettingsFor(source.get(), ini, err)) return 1;
+  if (!source) {
+    std::fprintf(err, "varno: no reading source\n");
+    return 1;
+  }
+  Readings readings = source->Read();
+  if (!readings.AnyValue()) {
+    std::fprintf(err, "varno: no readings from %s\n", source->Describe().c_str());
+    return 1;
+  }
+  ReadingValue& cpu = readings[ReadingId::CpuTemp];
+  if (cpu.ok()) cpu.value += Settings.TempAdj.load();
+  const std::string text = ReadingsJson(MakeExportSnapshot(readings, *source, Settings, 1));
+  std::fputs(text.c_str(), out);
+  return std::fflush(out) == 0 ? 0 : 1;
+}
+
+int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE* err) {
+  QCoreApplication app(argc, argv);
+  const TAsciiIniFile ini = OpenSettings(err);
+  std::unique_ptr<ReadingSource> source = OpenSource(options, ini);
+  if (!LoadSettingsFor(source.get(), ini, err)) return 1;
+
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(err, "varno: cannot make the signal pipe\n");
+    return 1;
+  }
+  QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] {
+    char buffer[16];
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+
+  std::fprintf(err, "varno: reading from %s\n", source ? source->Describe().c_str() : "no source");
+  std::fflush(err);
+
+  // No windows: passes go nowhere but to the export; an alarm is a line on err. The alarm
+  // sound needs the windows' audio device and is not played here.
+  AlarmTargets alarms;
+  alarms.report = [err](const std::string& line) {
+    std::fprintf(err, "%s\n", line.c_str());
+    std::fflush(err);
+  };
+  TLMThread thread(std::move(source), PassHandoff(nullptr), alarms, /*createSuspended=*/true);
+  const bool serveWanted = options.serve || !ini.ReadString(kSection, kServeKey, "").empty();
+  std::unique_ptr<MetricsServer> server = StartExport(options, ini, thread, err);
+  // Asked for and not possible (said on err): end rather than run without it.
+  if (serveWanted && !server) return 1;
+  thread.Start();
+  const int code = app.exec();
+  thread.Terminate();
+  thread.WaitFor();
+  if (server) server->Stop();
+  std::fprintf(err, "varno: stopped after %llu cycles\n", static_cast<unsigned long long>(thread.CyclesCompleted()));
+  return code;
+}

@@ -1,0 +1,37 @@
+// The modes without windows: --json (one pass printed) and --headless (the cycle, the export and the alarms).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "MetricsServer.h"
+#include "SourceSelection.h"
+
+class TAsciiIniFile;
+class TLMThread;
+
+struct ExportOptions {
+  bool simulate = false;
+  std::optional<SourceKind> source;
+  std::optional<std::string> sensorsConfig;  // --sensors-config
+  bool serve = false;                // --serve given
+  std::optional<std::string> serveAt;  // its =ADDRESS:PORT
+};
+
+// Where to serve: --serve[=ADDRESS:PORT] wins over the Serve setting; neither: nowhere.
+// Reports a malformed address to err and returns nullopt.
+std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings, std::FILE* err);
+
+// Starts the export for a running monitoring thread; nullptr when it is off or fails (said on err).
+std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
+                                           const TLMThread& thread, std::FILE* err);
+
+// --json: reads VARNO.INI, chooses the source as the windows do, takes one pass, prints it as
+// JSON to out. 0, or 1 with a message on err when no source gives a reading.
+int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err);
+
+// --headless: the monitoring cycle, the export (when asked for) and the alarms as lines on
+// err, until SIGTERM or SIGINT. Needs no display. Returns the exit code.
+int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE* err);

@@ -1,0 +1,258 @@
+// Readings for other programs: one cycle's readings as a JSON object and in the Prometheus text format.
+#include "ReadingsExport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "SettingsRecord.h"
+
+namespace {
+
+// Shortest text that reads back as the same double ("45", "3.312", "-12.096"); "null" for a
+// value that is not a number.
+std::string Number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// Length of the valid UTF-8 sequence at text[i], 0 when there is none.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  unsigned code = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Appends text with escape(c) for ASCII characters; bytes that are not UTF-8 become U+FFFD.
+template <typename Escape>
+void AppendEscaped(std::string& out, const std::string& text, Escape escape) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      escape(out, static_cast<char>(c));
+      ++i;
+    } else if (const std::size_t n = Utf8Length(text, i)) {
+      out.append(text, i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  AppendEscaped(out, text, [](std::string& o, char c) {
+    switch (c) {
+      case '"':
+        o += "\\\"";
+        break;
+      case '\\':
+        o += "\\\\";
+        break;
+      case '\n':
+        o += "\\n";
+        break;
+      case '\t':
+        o += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+          o += buffer;
+        } else {
+          o += c;
+        }
+    }
+  });
+  return out + "\"";
+}
+
+// A label value: backslash, double quote and line feed escaped; other control characters dropped.
+std::string LabelValue(const std::string& text) {
+  std::string out;
+  AppendEscaped(out, text, [](std::string& o, char c) {
+    if (c == '\\')
+      o += "\\\\";
+    else if (c == '"')
+      o += "\\\"";
+    else if (c == '\n')
+      o += "\\n";
+    else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+      o += c;
+  });
+  return out;
+}
+
+const char* StatusText(ReadingState state) {
+  switch (state) {
+    case ReadingState::Ok:
+      return "ok";
+    case ReadingState::Timeout:
+      return "T/O";
+    case ReadingState::Missing:
+      break;
+  }
+  return "n/a";
+}
+
+// The alarm in force for a reading, when it has one.
+struct AlarmInForce {
+  bool has = false;
+  int limitC = 0;
+  bool enabled = false;
+};
+
+AlarmInForce AlarmOf(const ExportSnapshot& s, ReadingId id) {
+  if (id == ReadingId::CpuTemp) return {true, s.cpuLimitC, s.cpuAlarm};
+  if (id == ReadingId::MbTemp) return {true, s.mbLimitC, s.mbAlarm};
+  return {};
+}
+
+// The readings' metric for each kind, in base units.
+struct KindMetric {
+  ReadingKind kind;
+  const char* name;
+  const char* help;
+};
+constexpr KindMetric kKindMetrics[] = {
+    {ReadingKind::Temperature, "varno_temperature_celsius",
+     "Temperature in degrees Celsius (the CPU temperature with the user's correction)."},
+    {ReadingKind::Fan, "varno_fan_rpm", "Fan speed in revolutions per minute."},
+    {ReadingKind::Voltage, "varno_voltage_volts", "Supply voltage in volts."},
+};
+
+void Header(std::string& out, const char* name, const char* type, const char* help) {
+  out += "# HELP ";
+  out += name;
+  out += ' ';
+  out += help;
+  out += "\n# TYPE ";
+  out += name;
+  out += ' ';
+  out += type;
+  out += '\n';
+}
+
+std::string ReadingLabels(const ExportSnapshot& s, std::size_t i) {
+  return std::string("{reading=\"") + kReadingTable[i].key + "\",sensor=\"" + LabelValue(s.sensors[i]) + "\"}";
+}
+
+}  // namespace
+
+ExportSnapshot MakeExportSnapshot(const Readings& readings, const ReadingSource& source, const TSettingsRecord& settings,
+                                  std::uint64_t cycle) {
+  ExportSnapshot s;
+  s.readings = readings;
+  for (std::size_t i = 0; i < kReadingCount; ++i) s.sensors[i] = source.SensorName(kReadingTable[i].id);
+  s.source = source.Describe();
+  s.tempAdj = settings.TempAdj.load();
+  s.cpuLimitC = settings.MaxCPUT.load();
+  s.mbLimitC = settings.MaxMBT.load();
+  s.cpuAlarm = settings.CPUEn.load();
+  s.mbAlarm = settings.MBEn.load();
+  s.cycle = cycle;
+  return s;
+}
+
+std::string ReadingsJson(const ExportSnapshot& s) {
+  std::string out = "{\n";
+  out += "  \"source\": " + JsonString(s.source) + ",\n";
+  out += std::string("  \"chip_present\": ") + (s.readings.chipPresent ? "true" : "false") + ",\n";
+  out += "  \"cycle\": " + std::to_string(s.cycle) + ",\n";
+  out += "  \"temp_adj\": " + std::to_string(s.tempAdj) + ",\n";
+  out += "  \"readings\": {";
+  for (std::size_t i = 0; i < kReadingCount; ++i) {
+    const ReadingInfo& info = kReadingTable[i];
+    const ReadingValue& v = s.readings.values[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += "    " + JsonString(info.key) + ": {";
+    out += "\"value\": " + (v.ok() ? Number(v.value) : std::string("null"));
+    out += ", \"unit\": " + JsonString(info.unit);
+    out += ", \"status\": " + JsonString(StatusText(v.state));
+    out += ", \"sensor\": " + (s.sensors[i].empty() ? std::string("null") : JsonString(s.sensors[i]));
+    if (const AlarmInForce alarm = AlarmOf(s, info.id); alarm.has) {
+      out += ", \"alarm_limit\": " + std::to_string(alarm.limitC);
+      out += std::string(", \"alarm_enabled\": ") + (alarm.enabled ? "true" : "false");
+    }
+    out += "}";
+  }
+  out += "\n  }\n}\n";
+  return out;
+}
+
+std::string PrometheusText(const ExportSnapshot* s, const std::string& version) {
+  std::string out;
+  if (s != nullptr) {
+    for (const KindMetric& metric : kKindMetrics) {
+      Header(out, metric.name, "gauge", metric.help);
+      for (std::size_t i = 0; i < kReadingCount; ++i) {
+        const ReadingValue& v = s->readings.values[i];
+        if (kReadingTable[i].kind != metric.kind || !v.ok() || !std::isfinite(v.value)) continue;
+        out += metric.name + ReadingLabels(*s, i) + ' ' + Number(v.value) + '\n';
+      }
+    }
+    Header(out, "varno_reading_ok", "gauge",
+           "1 when the reading has a value this cycle, 0 when it has none (n/a) or timed out (T/O).");
+    for (std::size_t i = 0; i < kReadingCount; ++i)
+      out += "varno_reading_ok" + ReadingLabels(*s, i) + (s->readings.values[i].ok() ? " 1\n" : " 0\n");
+    Header(out, "varno_reading_timeout", "gauge", "1 when the sensor's bus timed out this cycle (T/O).");
+    for (std::size_t i = 0; i < kReadingCount; ++i)
+      out += "varno_reading_timeout" + ReadingLabels(*s, i) +
+             (s->readings.values[i].state == ReadingState::Timeout ? " 1\n" : " 0\n");
+    Header(out, "varno_alarm_limit_celsius", "gauge", "The temperature at which the reading's alarm fires.");
+    for (const ReadingId id : {ReadingId::CpuTemp, ReadingId::MbTemp})
+      out += std::string("varno_alarm_limit_celsius{reading=\"") + InfoOf(id).key + "\"} " +
+             std::to_string(AlarmOf(*s, id).limitC) + '\n';
+    Header(out, "varno_alarm_enabled", "gauge", "1 while the reading's alarm is armed.");
+    for (const ReadingId id : {ReadingId::CpuTemp, ReadingId::MbTemp})
+      out += std::string("varno_alarm_enabled{reading=\"") + InfoOf(id).key + "\"} " +
+             (AlarmOf(*s, id).enabled ? "1" : "0") + '\n';
+    Header(out, "varno_chip_present", "gauge", "1 when the sensor chip answered this cycle.");
+    out += std::string("varno_chip_present ") + (s->readings.chipPresent ? "1" : "0") + '\n';
+  }
+  Header(out, "varno_cycles_total", "counter", "Monitoring cycles completed since the program started.");
+  out += "varno_cycles_total " + std::to_string(s != nullptr ? s->cycle : 0) + '\n';
+  Header(out, "varno_build_info", "gauge", "The program's version; always 1.");
+  out += "varno_build_info{version=\"" + LabelValue(version) + "\"} 1\n";
+  return out;
+}
+
+void LatestSnapshot::Publish(ExportSnapshot snapshot) {
+  auto next = std::make_shared<const ExportSnapshot>(std::move(snapshot));
+  std::shared_ptr<const ExportSnapshot> previous;
+  const std::lock_guard lock(mutex_);
+  previous.swap(latest_);  // freed after the lock is released
+  latest_ = std::move(next);
+}
+
+std::shared_ptr<const ExportSnapshot> LatestSnapshot::Get() const {
+  const std::lock_guard lock(mutex_);
+  return latest_;
+}

@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""The real program's export: --json and /metrics against golden files for the simulated board
+(with a board file) and for a fake kernel tree, promtool on the live /metrics, --json's exit
+code without readings, and --headless's alarm line and clean end on SIGTERM and SIGINT.
+
+Usage: export_program_test.py VARNO GOLDEN_DIR [PROMTOOL]
+Set VARNO_UPDATE_GOLDEN=1 to write the golden files instead of comparing."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+VARNO, GOLDEN = sys.argv[1], sys.argv[2]
+PROMTOOL = sys.argv[3] if len(sys.argv) > 3 else shutil.which("promtool")
+UPDATE = os.environ.get("VARNO_UPDATE_GOLDEN") == "1"
+failures = []
+
+SETTINGS = "[Settings]\nMesUnits=1\nTempAdj=2\nUpdate=200\nMaxCPUT=70\nMaxMBT=45\nCPUEn=True\nMBEn=False\nPlayW=False\n"
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def normalise(text):
+    """Cycle counts depend on timing; everything else must match byte for byte."""
+    text = re.sub(r"varno_cycles_total \d+", "varno_cycles_total N", text)
+    return re.sub(r'"cycle": \d+', '"cycle": N', text)
+
+
+def golden(name, text):
+    path = os.path.join(GOLDEN, name)
+    if UPDATE:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return
+    with open(path, encoding="utf-8") as f:
+        expected = f.read()
+    check(text == expected, f"{name} differs from the golden file:\n--- expected\n{expected}\n--- got\n{text}")
+
+
+def write_tree(root):
+    """A fake /sys/class/hwmon: a board chip with one fan missing, a processor sensor."""
+    def chip(n, name, files):
+        d = os.path.join(root, "devices", f"platform/{name}.0", "hwmon", f"hwmon{n}")
+        os.makedirs(d)
+        os.makedirs(os.path.join(root, "class/hwmon"), exist_ok=True)
+        os.symlink(d, os.path.join(root, "class/hwmon", f"hwmon{n}"))
+        for f, v in dict(files, name=name).items():
+            with open(os.path.join(d, f), "w") as fh:
+                fh.write(f"{v}\n")
+
+    chip(0, "coretemp", {"temp1_input": 51000, "temp1_label": "Package id 0"})
+    chip(1, "it87", {"temp1_input": 38000, "fan1_input": 1890, "fan2_input": 2410,
+                     "in0_input": 1200, "in0_label": "CPU VCORE", "in2_input": 3312, "in3_input": 5040})
+    return os.path.join(root, "class/hwmon")
+
+
+def over_tree(class_dir):
+    """A command prefix that runs the program in a private mount namespace with class_dir bind-
+    mounted over /sys/class, so that libsensors reads the fake kernel tree (needs root)."""
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount --bind "$0" /sys/class && exec "$@"', class_dir]
+
+
+def start_headless(cwd, args, env, prefix=()):
+    p = subprocess.Popen([*prefix, VARNO, "--headless", "--serve=127.0.0.1:0", *args], cwd=cwd, env=env,
+                         stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    port = None
+    deadline = time.time() + 10
+    while time.time() < deadline and port is None:
+        line = p.stderr.readline()
+        m = re.search(r"serving http://127\.0\.0\.1:(\d+)/metrics", line)
+        if m:
+            port = int(m.group(1))
+        if not line and p.poll() is not None:
+            break
+    return p, port
+
+
+def get(port, path):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=5) as r:
+        return r.status, r.headers.get("Content-Type"), r.read().decode("utf-8")
+
+
+def wait_cycles(port, n):
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        text = get(port, "/metrics")[2]
+        m = re.search(r"varno_cycles_total (\d+)", text)
+        if m and int(m.group(1)) >= n:
+            return
+        time.sleep(0.1)
+
+
+def stop(p, sig=signal.SIGTERM):
+    p.send_signal(sig)
+    try:
+        _, err = p.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        _, err = p.communicate()
+    return p.returncode, err
+
+
+def run_case(name, args, env, tmp, prefix=()):
+    json_run = subprocess.run([*prefix, VARNO, "--json", *args], cwd=tmp, env=env, capture_output=True, text=True,
+                              timeout=20)
+    check(json_run.returncode == 0, f"{name}: --json exit {json_run.returncode}: {json_run.stderr}")
+    golden(f"{name}.json", normalise(json_run.stdout))
+
+    p, port = start_headless(tmp, args, env, prefix)
+    check(port is not None, f"{name}: headless server did not start")
+    if port is None:
+        stop(p)
+        return
+    wait_cycles(port, 2)
+    status, ctype, metrics = get(port, "/metrics")
+    check(status == 200 and ctype.startswith("text/plain; version=0.0.4"), f"{name}: /metrics {status} {ctype}")
+    golden(f"{name}.metrics", normalise(metrics))
+    status, ctype, served_json = get(port, "/readings.json")
+    check(normalise(served_json) == normalise(json_run.stdout), f"{name}: /readings.json differs from --json")
+    if PROMTOOL:
+        lint = subprocess.run([PROMTOOL, "check", "metrics"], input=metrics, capture_output=True, text=True)
+        check(lint.returncode == 0, f"{name}: promtool check metrics: {lint.stdout}{lint.stderr}")
+    try:
+        get(port, "/nothing")
+        check(False, f"{name}: /nothing answered")
+    except urllib.error.HTTPError as e:
+        check(e.code == 404, f"{name}: /nothing gave {e.code}")
+    code, err = stop(p)
+    check(code == 0, f"{name}: headless exit {code} after SIGTERM: {err}")
+    check("stopped after" in err, f"{name}: no clean end: {err}")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "VARNO.INI"), "w") as f:
+            f.write(SETTINGS)
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)  # nothing here may need a display
+        env.pop("WAYLAND_DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "xcb"  # a window would fail at once without a display
+
+        board = os.path.join(tmp, "board.txt")
+        with open(board, "w") as f:
+            f.write("lm75 = 45\nsmbus.busy = 0\n")
+        run_case("board", [f"--simulate={board}"], env, tmp)
+
+        timeout_board = os.path.join(tmp, "board-timeout.txt")
+        with open(timeout_board, "w") as f:
+            f.write("lm75 = 45\nsmbus.busy = 50\n")
+        run_case("board-timeout", [f"--simulate={timeout_board}"], env, tmp)
+
+        # The kernel's sensors: libsensors reads a fake tree mounted over /sys/class in a private
+        # mount namespace, with an empty configuration of ours instead of the system's.
+        if os.geteuid() == 0:
+            config = os.path.join(tmp, "empty-sensors.conf")
+            open(config, "w").close()
+            tree = write_tree(os.path.join(tmp, "sys"))
+            run_case("hwmon", ["--source=hwmon", f"--sensors-config={config}"], env, tmp,
+                     over_tree(os.path.dirname(tree)))
+
+            # No source gives anything: exit 1 and a message.
+            os.makedirs(os.path.join(tmp, "empty", "hwmon"))
+            empty = subprocess.run([*over_tree(os.path.join(tmp, "empty")), VARNO, "--json", "--source=hwmon",
+                                    f"--sensors-config={config}"],
+                                   cwd=tmp, capture_output=True, text=True, env=env, timeout=20)
+            check(empty.returncode == 1 and empty.stdout == "" and "varno:" in empty.stderr,
+                  f"empty tree: exit {empty.returncode}, out {empty.stdout!r}, err {empty.stderr!r}")
+        else:
+            print("kernel-tree cases skipped: a private mount namespace needs root")
+
+        # An alarm without windows: one line with time, reading, value and limit; then disarmed.
+        hot = os.path.join(tmp, "hot.txt")
+        with open(hot, "w") as f:
+            f.write("lm75 = 90\nsmbus.busy = 0\n")
+        p, port = start_headless(tmp, [f"--simulate={hot}"], env)
+        if port:
+            wait_cycles(port, 4)
+            check("varno_alarm_enabled{reading=\"cpu_temp\"} 0" in get(port, "/metrics")[2],
+                  "the CPU alarm is still armed after it fired")
+        code, err = stop(p, signal.SIGINT)
+        check(code == 0, f"alarm run: exit {code} after SIGINT")
+        lines = [l for l in err.splitlines() if "varno: alarm:" in l]
+        check(len(lines) == 1, f"expected one alarm line, got {lines}")
+        if lines:
+            check(re.match(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ varno: alarm: cpu_temp 92 °C reached its limit 70 °C: "
+                           r"Your CPU temperature is out of range !!!$", lines[0]) is not None, f"alarm line: {lines[0]}")
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        return 1
+    print("ok")
+    return 0
+
+
+sys.exit(main())

@@ -1,0 +1,299 @@
+// The export of readings: the text formats' escaping, the --serve address, and the HTTP server
+// against well-behaved and hostile clients (answers, limits, deadlines, the cap on connections).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MetricsServer.h"
+#include "ReadingsExport.h"
+
+namespace {
+
+// --- --serve addresses ---------------------------------------------------------------------------
+
+struct AddressCase {
+  const char* text;
+  bool valid;
+  const char* address;  // as QHostAddress prints it
+  int port;
+};
+
+class ServeAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ServeAddressTest, ParsesOrRejects) {
+  const AddressCase& c = GetParam();
+  std::string error;
+  const std::optional<ServeAddress> where = ParseServeAddress(c.text, error);
+  ASSERT_EQ(where.has_value(), c.valid) << c.text << ": " << error;
+  if (!c.valid) {
+    EXPECT_FALSE(error.empty());
+    return;
+  }
+  EXPECT_EQ(where->address.toString().toStdString(), c.address);
+  EXPECT_EQ(where->port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ServeAddressTest,
+    ::testing::Values(AddressCase{"", true, "127.0.0.1", 9873}, AddressCase{"9100", true, "127.0.0.1", 9100},
+                      AddressCase{"0.0.0.0:9873", true, "0.0.0.0", 9873},
+                      AddressCase{"192.168.1.5", true, "192.168.1.5", 9873},
+                      AddressCase{"[::1]:9000", true, "::1", 9000}, AddressCase{"::", true, "::", 9873},
+                      AddressCase{"127.0.0.1:0", true, "127.0.0.1", 0},
+                      AddressCase{"localhost:9873", false, "", 0},  // no name look-up
+                      AddressCase{"127.0.0.1:65536", false, "", 0}, AddressCase{"127.0.0.1:", false, "", 0},
+                      AddressCase{"127.0.0.1:9x", false, "", 0}, AddressCase{"[::1", false, "", 0},
+                      AddressCase{"[::1]9000", false, "", 0}, AddressCase{"300.1.1.1:80", false, "", 0}));
+
+// --- the text formats ----------------------------------------------------------------------------
+
+ExportSnapshot OddSnapshot() {
+  ExportSnapshot s;
+  s.readings.chipPresent = true;
+  s.readings.Set(ReadingId::CpuTemp, 41.0);
+  s.readings[ReadingId::MbTemp].state = ReadingState::Timeout;
+  // Chip names come from files: quotes, backslashes, line feeds and bytes that are not UTF-8.
+  s.sensors[IndexOf(ReadingId::CpuTemp)] = "we\"ird\\chip\n/temp1";
+  s.sensors[IndexOf(ReadingId::MbTemp)] = std::string("bad\xFF\xC3(/temp2");
+  s.source = "hwmon: \"x\"";
+  s.cycle = 7;
+  return s;
+}
+
+TEST(ExportText, EscapesSensorNamesInJsonAndLabels) {
+  const ExportSnapshot s = OddSnapshot();
+  const std::string json = ReadingsJson(s);
+  EXPECT_NE(json.find(R"("sensor": "we\"ird\\chip\n/temp1")"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"sensor\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD(/temp2\""), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("source": "hwmon: \"x\"")"), std::string::npos);
+  EXPECT_NE(json.find(R"("mb_temp": {"value": null, "unit": "°C", "status": "T/O")"), std::string::npos) << json;
+
+  const std::string text = PrometheusText(&s, "1.0.0");
+  EXPECT_NE(text.find(R"(varno_temperature_celsius{reading="cpu_temp",sensor="we\"ird\\chip\n/temp1"} 41)"),
+            std::string::npos)
+      << text;
+  // A reading without a value has no sample, only its status.
+  EXPECT_EQ(text.find("varno_temperature_celsius{reading=\"mb_temp\""), std::string::npos);
+  EXPECT_NE(text.find("varno_reading_timeout{reading=\"mb_temp\",sensor=\"bad\xEF\xBF\xBD\xEF\xBF\xBD(/temp2\"} 1"),
+            std::string::npos);
+  EXPECT_NE(text.find("varno_cycles_total 7\n"), std::string::npos);
+  // Every line is a comment or a sample: no raw line feed escaped into a new line.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("varno_", 0) == 0) << line;
+    start = end + 1;
+  }
+}
+
+TEST(ExportText, BeforeTheFirstCycleOnlyBuildInfoAndCounter) {
+  EXPECT_EQ(PrometheusText(nullptr, "1.0.0"),
+            "# HELP varno_cycles_total Monitoring cycles completed since the program started.\n"
+            "# TYPE varno_cycles_total counter\n"
+            "varno_cycles_total 0\n"
+            "# HELP varno_build_info The program's version; always 1.\n"
+            "# TYPE varno_build_info gauge\n"
+            "varno_build_info{version=\"1.0.0\"} 1\n");
+}
+
+// --- the server ----------------------------------------------------------------------------------
+
+// A server on a free loopback port with small limits, over a snapshot the test publishes.
+class ServerTest : public ::testing::Test {
+ protected:
+  static constexpr int kTimeoutMs = 600;
+  static constexpr int kMaxConnections = 8;
+  static constexpr int kMaxRequestBytes = 1024;
+
+  void SetUp() override {
+    server_ = std::make_unique<MetricsServer>(latest_, "9.9.9",
+                                              MetricsServer::Limits{kMaxConnections, kMaxRequestBytes, kTimeoutMs});
+    std::string error;
+    ServeAddress where;
+    where.port = 0;
+    ASSERT_TRUE(server_->Start(where, error)) << error;
+    ASSERT_NE(server_->Port(), 0);
+  }
+
+  std::unique_ptr<QTcpSocket> Connect() {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, server_->Port());
+    EXPECT_TRUE(socket->waitForConnected(2000));
+    return socket;
+  }
+
+  // Sends request and reads until the server closes; the whole answer.
+  QByteArray Exchange(const QByteArray& request, int waitMs = 3000) {
+    auto socket = Connect();
+    socket->write(request);
+    socket->waitForBytesWritten(1000);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket->state() == QAbstractSocket::ConnectedState && timer.elapsed() < waitMs) {
+      socket->waitForReadyRead(100);
+      answer += socket->readAll();
+    }
+    answer += socket->readAll();
+    return answer;
+  }
+
+  // Waits until the server holds at most n connections (its thread closes them).
+  bool OpenFallsTo(int n, int waitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < waitMs) {
+      if (server_->OpenConnections() <= n) return true;
+      QThread::msleep(10);
+    }
+    return server_->OpenConnections() <= n;
+  }
+
+  std::shared_ptr<LatestSnapshot> latest_ = std::make_shared<LatestSnapshot>();
+  std::unique_ptr<MetricsServer> server_;
+};
+
+struct RequestCase {
+  const char* name;
+  QByteArray request;
+  const char* statusLine;
+  const char* bodyPart;  // a piece of the body, or nullptr for none
+};
+
+class ServerRequestTest : public ServerTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(ServerRequestTest, Answers) {
+  ExportSnapshot s;
+  s.readings.chipPresent = true;
+  s.readings.Set(ReadingId::FanCpu, 2410.0);
+  s.sensors[IndexOf(ReadingId::FanCpu)] = "lm78/fan2";
+  s.cycle = 3;
+  latest_->Publish(s);
+  const RequestCase& c = GetParam();
+  const QByteArray answer = Exchange(c.request);
+  EXPECT_TRUE(answer.startsWith(c.statusLine)) << answer.left(200).toStdString();
+  if (c.bodyPart) {
+    EXPECT_TRUE(answer.contains(c.bodyPart)) << answer.toStdString();
+  }
+  EXPECT_TRUE(OpenFallsTo(0, 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ServerRequestTest,
+    ::testing::Values(
+        RequestCase{"metrics", "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK",
+                    "varno_fan_rpm{reading=\"fan_cpu\",sensor=\"lm78/fan2\"} 2410\n"},
+        RequestCase{"metricsQuery", "GET /metrics?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "varno_cycles_total 3"},
+        RequestCase{"json", "GET /readings.json HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK",
+                    "\"fan_cpu\": {\"value\": 2410, \"unit\": \"rpm\""},
+        RequestCase{"head", "HEAD /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", nullptr},
+        RequestCase{"otherPath", "GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", nullptr},
+        RequestCase{"traversal", "GET /../metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", nullptr},
+        RequestCase{"post", "POST /metrics HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "HTTP/1.1 405", nullptr},
+        RequestCase{"garbage", "\x01\x02\x03\r\n\r\n", "HTTP/1.1 400 Bad Request", nullptr},
+        RequestCase{"bareLineFeeds", "GET /metrics HTTP/1.1\n\n", "HTTP/1.1 200 OK", "varno_build_info"},
+        RequestCase{"longLine", "GET /" + QByteArray(1 << 20, 'a') + " HTTP/1.1\r\n\r\n", "HTTP/1.1 414", nullptr},
+        RequestCase{"endlessHeader", "GET /metrics HTTP/1.1\r\n" + QByteArray(64 * 1024, 'h'), "HTTP/1.1 431",
+                    nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServerTest, JsonBeforeTheFirstCycleIsUnavailable) {
+  EXPECT_TRUE(Exchange("GET /readings.json HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 503"));
+  EXPECT_TRUE(Exchange("GET /metrics HTTP/1.1\r\n\r\n").contains("varno_cycles_total 0\n"));
+}
+
+TEST_F(ServerTest, AnswersTheLatestPublishedCycle) {
+  for (std::uint64_t cycle : {1u, 2u, 5u}) {
+    ExportSnapshot s;
+    s.cycle = cycle;
+    latest_->Publish(s);
+    EXPECT_TRUE(Exchange("GET /metrics HTTP/1.1\r\n\r\n").contains("varno_cycles_total " + QByteArray::number(cycle) + "\n"));
+  }
+}
+
+// A client that connects and sends nothing, or half a request, is cut off at the deadline.
+TEST_F(ServerTest, SilentAndSlowClientsAreClosedAtTheDeadline) {
+  auto silent = Connect();
+  auto slow = Connect();
+  slow->write("GET /met");
+  slow->flush();
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_TRUE(OpenFallsTo(2, 1000));
+  while (timer.elapsed() < kTimeoutMs * 4 && (silent->state() == QAbstractSocket::ConnectedState ||
+                                              slow->state() == QAbstractSocket::ConnectedState)) {
+    silent->waitForDisconnected(50);
+    slow->waitForDisconnected(50);
+  }
+  EXPECT_EQ(silent->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(slow->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_GE(timer.elapsed(), kTimeoutMs / 2);
+  EXPECT_TRUE(OpenFallsTo(0, 1000));
+}
+
+// Idle connections beyond the cap push out the oldest idle ones: the server never holds more
+// than the cap, and a client that asks at once is answered before any deadline.
+TEST_F(ServerTest, IdleConnectionsBeyondTheCapDoNotLockOutARequest) {
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < kMaxConnections * 4; ++i) idle.push_back(Connect());
+  QThread::msleep(100);
+  EXPECT_LE(server_->OpenConnections(), kMaxConnections);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_TRUE(Exchange("GET /metrics HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+  EXPECT_LT(timer.elapsed(), kTimeoutMs / 2);
+  EXPECT_TRUE(OpenFallsTo(0, kTimeoutMs * 4));
+}
+
+// A client that asks and never reads: once the kernel's socket buffers are full the rest of
+// the answer waits on the server, and the deadline frees the connection all the same (the client
+// gets only part of the answer).
+TEST(ServerDeadline, AClientThatReadsNothingIsCutOffAtTheDeadline) {
+  constexpr int kTimeoutMs = 1500;
+  auto latest = std::make_shared<LatestSnapshot>();
+  ExportSnapshot s;
+  s.source = std::string(6 << 20, 's');  // more than the loopback's socket buffers hold
+  latest->Publish(s);
+  const std::size_t answerBytes = ReadingsJson(s).size();
+  MetricsServer server(latest, "9.9.9", MetricsServer::Limits{8, 1024, kTimeoutMs});
+  std::string error;
+  ServeAddress where;
+  where.port = 0;
+  ASSERT_TRUE(server.Start(where, error)) << error;
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server.Port());
+  ASSERT_TRUE(client.waitForConnected(2000));
+  QElapsedTimer timer;
+  timer.start();
+  while (server.OpenConnections() == 0 && timer.elapsed() < 2000) QThread::msleep(1);
+  ASSERT_EQ(server.OpenConnections(), 1);
+  client.write("GET /readings.json HTTP/1.1\r\n\r\n");
+  client.flush();
+  // Formatting the large answer takes a while in the sanitizer builds.
+  while (server.OpenConnections() > 0 && timer.elapsed() < kTimeoutMs * 8) QThread::msleep(10);
+  EXPECT_EQ(server.OpenConnections(), 0);
+  // Held until the deadline: an answer that had gone through whole would have ended it sooner.
+  EXPECT_GE(timer.elapsed(), kTimeoutMs * 9 / 10) << "the answer (" << answerBytes << " bytes) went through";
+  // The client sees its connection end (cut off: what it had not read is lost).
+  client.waitForDisconnected(2000);
+  EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(ServerTest, AnAddressInUseIsReported) {
+  MetricsServer second(latest_, "9.9.9");
+  ServeAddress where;
+  where.port = server_->Port();
+  std::string error;
+  EXPECT_FALSE(second.Start(where, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
