@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 #include "TThread.h"
@@ -19,6 +21,8 @@ struct AlarmTargets {
   TAudioDevice* AudioD1 = nullptr;
   TCheckBox* CPUEnBox = nullptr;
   TCheckBox* MBEnBox = nullptr;
+  // Shows a short notice in the main window's status line; called on the GUI thread (may be empty).
+  std::function<void(const QString&)> Notice;
 };
 
 // Checks the CPU alarm, then the mainboard alarm; called by the monitoring thread at the end of
@@ -34,6 +38,16 @@ struct AlarmTargets {
 // at once: no further sound, box or disarming in this cycle.
 void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC);
+
+// One alarm's steps from the sound on: plays soundFile through targets.AudioD1 (when given) and
+// waits for its end, shows the warning box with text and waits for it, then switches off armed
+// and box (either may be null) together on the GUI thread. False when the thread was terminated
+// on the way or the GUI side failed.
+bool RunAlarmWithBox(TThread& thread, const AlarmTargets& targets, const std::optional<QString>& soundFile,
+                     const QString& text, std::atomic<bool>* armed, TCheckBox* box);
+
+// Starts a sound through device on the GUI thread without waiting for its end.
+bool StartAlarmSound(TThread& thread, TAudioDevice* device, const QString& name);
 
 // Waits on thread until device has stopped playing: tests its state (on the GUI thread) and,
 // while it is playing, sleeps 500 ms and tests again. Also ends when the device can play

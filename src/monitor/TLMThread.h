@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "AlarmRunner.h"
 #include "Alarms.h"
 #include "ReadingSource.h"
 #include "ReadingsPass.h"
@@ -40,6 +41,7 @@ class TLMThread final : public TThread {
   std::unique_ptr<ReadingSource> source_;
   PassHandoff handoff_;
   AlarmTargets alarms_;
+  AlarmRunner alarmRunner_;
   std::optional<ReadingsPass> lastHanded_;
   std::atomic<std::uint64_t> cycles_{0};
 };
