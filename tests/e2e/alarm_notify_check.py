@@ -173,7 +173,7 @@ def main():
         xdotool("mousemove", str(int(pos["X"]) + 20), str(int(pos["Y"]) + 20), "click", "3")
         time.sleep(0.7)
         if SHOTS:
-            subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "context-menu.png")])
+            subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "alarm-context-menu.png")])
         xdotool("key", "Down", "Return")
         check(wait_until(lambda: window("Alarm log"), 5) is not None, "the context menu opens the alarm log window")
         time.sleep(1.0)
