@@ -45,9 +45,13 @@ void ReadingsPresenter::ShowNotice(const QString& text, int holdMs) {
   if (!status_) return;
   statusWritten_ = text;
   status_->setSimpleText(text);
+  status_->setToolTip(text);  // the line is narrow: the whole text on hovering
   // When no pass changes the line, the notice still gives way when its time is up.
   QTimer::singleShot(holdMs, status_.data(), [status = status_, text, passStatus = passStatus_] {
-    if (status && status->SimpleText() == text) status->setSimpleText(passStatus);
+    if (status && status->SimpleText() == text) {
+      status->setSimpleText(passStatus);
+      status->setToolTip({});
+    }
   });
 }
 

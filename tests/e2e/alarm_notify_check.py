@@ -36,6 +36,7 @@ SERVER_XML = """
 """
 
 notifications = []  # (app, summary, body, urgency)
+owner = {}
 lock = threading.Lock()
 failures = []
 
@@ -68,8 +69,23 @@ def serve(ready):
     def acquired(*_):
         ready.set()
 
-    Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, acquired, None)
+    owner["id"] = Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
+                                                 acquired, None)
+    owner["context"] = GLib.MainContext.default()
     loop.run()
+
+
+def stop_service():
+    """Gives up the service's name, as when the notification daemon goes away."""
+    done = threading.Event()
+
+    def unown():
+        Gio.bus_unown_name(owner["id"])
+        done.set()
+        return False
+
+    owner["context"].invoke_full(GLib.PRIORITY_DEFAULT, unown)
+    return done.wait(5)
 
 
 def wait_until(cond, seconds, step=0.1):
@@ -182,6 +198,24 @@ def main():
         lines = [l for l in "".join(output).splitlines() if l.startswith("varno: alarm: ")]
         check(len(lines) == 3, "three alarm lines on standard error: %r" % lines)
         check(all(l.endswith("command, notification, switched off") for l in lines), "each says what was done")
+
+        # No notification service any more: the alarm falls back to the box, and says so.
+        check(stop_service(), "the notification service goes away")
+        set_board(60, 30)  # re-arms the CPU alarm
+        time.sleep(1.0)
+        set_board(75, 30)
+        check(wait_until(lambda: window("Warning") is not None, 10), "without a service the alarm shows the box")
+        time.sleep(0.5)
+        if SHOTS:
+            subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "alarm-fallback.png")])
+        moved = picture(main_win)
+        set_board(77, 30)
+        check(wait_until(lambda: picture(main_win) != moved, 5, 0.3), "the readings go on while that box is open")
+        box = window("Warning")
+        xdotool("windowfocus", "--sync", box)
+        xdotool("key", "Return")
+        check(wait_until(lambda: window("Warning") is None, 5), "the box closes")
+        check(len(notifications) == 3, "no notification reached a service that is gone")
 
         # The dialog for the new keys, second entry of the same menu.
         xdotool("windowactivate", main_win)
