@@ -227,6 +227,21 @@ def main():
         if SHOTS and window("More alarm settings"):
             subprocess.run(["import", "-window", window("More alarm settings"),
                             os.path.join(SHOTS, "more-alarm-settings.png")])
+        # Cancel (client 220,264 100x30) closes the dialog; Exit (176,195 60x30) ends the program.
+        dialog = window("More alarm settings")
+        if dialog:
+            geo = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell", dialog).splitlines())
+            xdotool("mousemove", str(int(geo["X"]) + 270), str(int(geo["Y"]) + 279), "click", "1")
+        check(wait_until(lambda: window("More alarm settings") is None, 5), "Cancel closes the dialog")
+        xdotool("mousemove", str(int(pos["X"]) + 206), str(int(pos["Y"]) + 210), "click", "1")
+        try:
+            code = prog.wait(15)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "Exit ends the program with code 0 (%r)" % code)
+        time.sleep(0.2)
+        text = "".join(output)
+        check("Sanitizer" not in text, "no sanitizer report")
     finally:
         prog.terminate()
         try:
