@@ -2,7 +2,6 @@
 #include "AlarmRunner.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "AlarmSettings.h"
 #include "Components.h"
 #include "DesktopNotifier.h"
+#include "GuiThread.h"
 #include "MessageBoxes.h"
 #include "SettingsRecord.h"
 
@@ -24,10 +24,10 @@ std::optional<int> WholeDegrees(const ReadingValue& reading) {
   return static_cast<int>(std::clamp<long long>(*whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Runs fn on the GUI thread later; the caller does not wait.
+// Runs fn on the GUI thread later; the caller does not wait. Through the program's one
+// hand-off, so what fn captured passes a mutex that thread checkers see.
 void PostToGui(std::function<void()> fn) {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+  platform::postToGui(QCoreApplication::instance(), std::move(fn));
 }
 
 // The status line says once per run that notifications fall back to the box.
