@@ -12,6 +12,7 @@
 
 #include "IniFile.h"
 #include "PortSource.h"
+#include "AlarmLog.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TLMThread.h"
@@ -143,6 +144,8 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   // No windows: passes go nowhere but to the export; an alarm is a line on err. The alarm
   // sound needs the windows' audio device and is not played here.
   AlarmTargets alarms;
+  // The alarm's line below is the one line on err; the alarm log keeps it without echoing it.
+  TheAlarmLog().setEchoToStderr(false);
   alarms.report = [err](const std::string& line) {
     std::fprintf(err, "%s\n", line.c_str());
     std::fflush(err);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct AlarmTargets {
   // Without windows: an alarm that fires is reported as one line here (on the monitoring
   // thread) instead of the box, then disarms; no sound without AudioD1.
   std::function<void(const std::string& line)> report;
+  // Shows a short notice in the main window's status line; called on the GUI thread (may be empty).
+  std::function<void(const QString&)> Notice;
 };
 
 // The line an alarm reports without windows: the time (UTC), the reading, its value and limit.
@@ -42,6 +45,16 @@ std::string AlarmLine(const char* readingKey, int valueC, int limitC, const char
 // at once: no further sound, box or disarming in this cycle.
 void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC);
+
+// One alarm's steps from the sound on: plays soundFile through targets.AudioD1 (when given) and
+// waits for its end, shows the warning box with text and waits for it, then switches off armed
+// and box (either may be null) together on the GUI thread. False when the thread was terminated
+// on the way or the GUI side failed.
+bool RunAlarmWithBox(TThread& thread, const AlarmTargets& targets, const std::optional<QString>& soundFile,
+                     const QString& text, std::atomic<bool>* armed, TCheckBox* box);
+
+// Starts a sound through device on the GUI thread without waiting for its end.
+bool StartAlarmSound(TThread& thread, TAudioDevice* device, const QString& name);
 
 // Waits on thread until device has stopped playing: tests its state (on the GUI thread) and,
 // while it is playing, sleeps 500 ms and tests again. Also ends when the device can play

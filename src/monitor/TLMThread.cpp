@@ -1,23 +1,10 @@
 // TLMThread: the monitoring thread that reads the sensors every interval and hands the readings on.
 #include "TLMThread.h"
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "MonitorState.h"
 #include "SettingsRecord.h"
-
-namespace {
-
-// A whole number of degrees for the alarms, pinned to int's range.
-std::optional<int> AlarmDegrees(const ReadingValue& reading) {
-  const auto whole = reading.Whole();
-  if (!whole) return std::nullopt;
-  return static_cast<int>(std::clamp<long long>(*whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 TLMThread::TLMThread(std::unique_ptr<ReadingSource> source, PassHandoff handoff, AlarmTargets alarms,
                      bool createSuspended)
@@ -52,15 +39,13 @@ void TLMThread::RunCycle() {
   ReadingValue& cpu = pass.readings[ReadingId::CpuTemp];
   if (cpu.ok()) cpu.value += Settings.TempAdj.load();
 
-  const std::optional<int> cpuC = AlarmDegrees(cpu);
-  const std::optional<int> mainboardC = AlarmDegrees(pass.readings[ReadingId::MbTemp]);
-  const bool present = pass.readings.chipPresent;
+  // The alarms see the pass as handed over (the plain ones only its two temperatures).
   const Readings readings = pass.readings;
   if (pass.miniMode || pass != lastHanded_) {
     lastHanded_ = pass;
     handoff_.Hand(std::move(pass));
   }
-  if (present && !Terminated()) CheckAlarms(*this, alarms_, cpuC, mainboardC);
+  if (readings.chipPresent && !Terminated()) alarmRunner_.Check(*this, alarms_, readings);
   // After the alarms, so the export shows the switches as this cycle left them.
   const std::uint64_t cycle = cycles_.load(std::memory_order_relaxed) + 1;
   if (source_) latest_->Publish(MakeExportSnapshot(readings, *source_, Settings, cycle));

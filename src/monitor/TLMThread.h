@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "AlarmRunner.h"
 #include "Alarms.h"
 #include "ReadingSource.h"
 #include "ReadingsExport.h"
@@ -44,6 +45,7 @@ class TLMThread final : public TThread {
   std::unique_ptr<ReadingSource> source_;
   PassHandoff handoff_;
   AlarmTargets alarms_;
+  AlarmRunner alarmRunner_;
   std::optional<ReadingsPass> lastHanded_;
   std::atomic<std::uint64_t> cycles_{0};
   std::shared_ptr<LatestSnapshot> latest_ = std::make_shared<LatestSnapshot>();

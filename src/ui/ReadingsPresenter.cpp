@@ -1,6 +1,7 @@
 // ReadingsPresenter: shows a pass of readings in the main and mini window, writing only what changed.
 #include "ReadingsPresenter.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -29,13 +30,30 @@ int PinnedToInt(long long value) {
 }  // namespace
 
 ReadingsPresenter::ReadingsPresenter(TForm* mainForm, TForm* miniForm, TStatusBar* status, QString creditLine)
-    : mainForm_(mainForm), status_(status), creditLine_(std::move(creditLine)), statusWritten_(creditLine_) {
+    : mainForm_(mainForm), status_(status), creditLine_(std::move(creditLine)), statusWritten_(creditLine_),
+      passStatus_(creditLine_) {
   for (const ReadingInfo& info : kReadingTable) {
     Target& main = main_[IndexOf(info.id)];
     Find(mainForm, info.component, info.kind, main.label, main.bar);
     Target& mini = mini_[IndexOf(info.id)];
     Find(miniForm, info.miniComponent, info.kind, mini.label, mini.bar);
   }
+}
+
+void ReadingsPresenter::ShowNotice(const QString& text, int holdMs) {
+  notice_ = text;
+  noticeUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
+  if (!status_) return;
+  statusWritten_ = text;
+  status_->setSimpleText(text);
+  status_->setToolTip(text);  // the line is narrow: the whole text on hovering
+  // When no pass changes the line, the notice still gives way when its time is up.
+  QTimer::singleShot(holdMs, status_.data(), [status = status_, text, passStatus = passStatus_] {
+    if (status && status->SimpleText() == text) {
+      status->setSimpleText(passStatus);
+      status->setToolTip({});
+    }
+  });
 }
 
 void ReadingsPresenter::Show(const ReadingsPass& pass) {
@@ -52,7 +70,10 @@ void ReadingsPresenter::Show(const ReadingsPass& pass) {
   }
   if (!pass.sourceDetails.empty()) sourceDetails_ = pass.sourceDetails;
   const Readings& readings = pass.readings;
-  const QString status = readings.chipPresent ? creditLine_ : Latin1(cycletext::kNotDetected);
+  passStatus_ = readings.chipPresent ? creditLine_ : Latin1(cycletext::kNotDetected);
+  const bool noticeHeld = !notice_.isEmpty() && std::chrono::steady_clock::now() < noticeUntil_;
+  if (!noticeHeld) notice_.clear();
+  const QString status = noticeHeld ? notice_ : passStatus_;
   if (status_ && status != statusWritten_) {
     statusWritten_ = status;
     status_->setSimpleText(status);

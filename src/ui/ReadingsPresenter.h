@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "Components.h"
@@ -28,6 +29,12 @@ class ReadingsPresenter {
 
   void Show(const ReadingsPass& pass);
 
+  // Shows text in the status line at once and keeps it there for holdMs, whatever passes
+  // arrive meanwhile (an alarm command that failed, a missing notification service); then the
+  // status line follows the passes again.
+  void ShowNotice(const QString& text, int holdMs = kNoticeHoldMs);
+  static constexpr int kNoticeHoldMs = 15000;
+
  private:
   // A label or a bar and what this presenter last wrote into it (nothing yet: empty).
   struct Target {
@@ -45,6 +52,9 @@ class ReadingsPresenter {
   std::string source_;         // the source text the credit line was made from
   std::string sourceDetails_;  // the status line's tool tip while the sensors answer
   QString statusWritten_;
+  QString passStatus_;  // what the last pass says
+  QString notice_;
+  std::chrono::steady_clock::time_point noticeUntil_{};
   std::array<Target, kReadingCount> main_{};
   std::array<Target, kReadingCount> mini_{};
 };

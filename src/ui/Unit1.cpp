@@ -1,6 +1,8 @@
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #include "Unit1.h"
 
+#include "AlarmSettings.h"
+#include "AlarmWindows.h"
 #include "CommandLine.h"
 #include "IniFile.h"
 #include "MonitorState.h"
@@ -17,6 +19,7 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
   setupUi(this);
   finishLoading();
+  AddAlarmMenu(*this);
 }
 
 TForm1::~TForm1() { StopMonitoring(); }
@@ -54,6 +57,7 @@ void TForm1::Form1OnSetupShow() {
   std::unique_ptr<ReadingSource> source = ReadingSourceFactory ? ReadingSourceFactory(ini) : nullptr;
   SetTempAdjDefaultForKernel(source && source->FromKernel());
   LoadSettings(ini, Settings);
+  LoadAlarmSettings(ini, AlarmSettings);
   ApplyAlwaysOnTop();
 
   const QString creditLine =
@@ -75,6 +79,7 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
   alarms.AudioD1 = main.AudioD1;
   alarms.CPUEnBox = settings ? settings->CPUEn : nullptr;
   alarms.MBEnBox = settings ? settings->MBEn : nullptr;
+  alarms.Notice = [presenter](const QString& text) { presenter->ShowNotice(text); };
   return std::make_unique<TLMThread>(std::move(source), std::move(handoff), alarms, createSuspended);
 }
 

@@ -1,0 +1,97 @@
+// AlarmPolicy: when the optional alarms fire.
+#include "AlarmPolicy.h"
+
+#include <cmath>
+#include <utility>
+
+std::optional<double> NominalVolts(ReadingId id) {
+  switch (id) {
+    case ReadingId::V3_3: return 3.3;
+    case ReadingId::V5: return 5.0;
+    case ReadingId::V12: return 12.0;
+    case ReadingId::V12M: return -12.0;
+    case ReadingId::V5M: return -5.0;
+    default: return std::nullopt;
+  }
+}
+
+AlarmPolicy::AlarmPolicy(Clock clock) : clock_(std::move(clock)) {}
+
+bool AlarmPolicy::Held(Track& track, bool condition, std::chrono::seconds delay, TimePoint now) {
+  if (!condition) {
+    track.since.reset();
+    return false;
+  }
+  if (!track.since) track.since = now;
+  return now - *track.since >= delay;
+}
+
+AlarmDecision AlarmPolicy::Evaluate(const Readings& readings, const AlarmPolicyOptions& options) {
+  AlarmDecision decision;
+  const TimePoint now = clock_();
+  if (!readings.chipPresent) {
+    // Nothing was read: no run of cycles goes on through this one.
+    for (Track& track : tracks_) track.since.reset();
+    return decision;
+  }
+
+  struct Temp {
+    ReadingId id;
+    bool armed;
+    int limit;
+  };
+  for (const Temp& temp : {Temp{ReadingId::CpuTemp, options.cpuArmed, options.maxCpuC},
+                           Temp{ReadingId::MbTemp, options.mbArmed, options.maxMbC}}) {
+    Track& track = tracks_[IndexOf(temp.id)];
+    const auto whole = readings[temp.id].Whole();
+    // A switch that is on again (by the user or by re-arming) ends this policy's claim on it.
+    if (temp.armed) track.fired = false;
+    const bool reached = whole && *whole >= temp.limit;
+    if (Held(track, reached, options.delay, now) && temp.armed) {
+      decision.fire.push_back({temp.id, AlarmCause::Temperature, static_cast<double>(*whole), double(temp.limit)});
+      track.fired = true;
+      track.since.reset();
+    } else if (!temp.armed && track.fired && options.rearmC >= 0 && whole &&
+               *whole <= static_cast<long long>(temp.limit) - options.rearmC) {
+      decision.rearm.push_back(temp.id);
+      track.fired = false;
+    }
+  }
+
+  for (std::size_t fan = 0; fan < kFanReadings.size(); ++fan) {
+    const int minRpm = options.fanMinRpm[fan];
+    const ReadingId id = kFanReadings[fan];
+    Track& track = tracks_[IndexOf(id)];
+    const ReadingValue& reading = readings[id];
+    if (minRpm <= 0) {
+      track = Track{};
+      continue;
+    }
+    const bool low = track.hadSpeed && (!reading.ok() || reading.value < minRpm);
+    if (reading.ok() && reading.value > 0) track.hadSpeed = true;
+    if (track.fired && reading.ok() && reading.value >= minRpm * 1.1) track.fired = false;
+    if (Held(track, low, options.delay, now) && !track.fired) {
+      decision.fire.push_back({id, reading.ok() ? AlarmCause::FanSlow : AlarmCause::FanLost, reading.Value(),
+                               double(minRpm)});
+      track.fired = true;
+    }
+  }
+
+  for (const ReadingId id : kVoltageReadings) {
+    const auto nominal = NominalVolts(id);
+    Track& track = tracks_[IndexOf(id)];
+    if (!nominal || options.voltTolerancePercent <= 0) {
+      track = Track{};
+      continue;
+    }
+    const ReadingValue& reading = readings[id];
+    const double band = std::fabs(*nominal) * options.voltTolerancePercent / 100.0;
+    const double off = reading.ok() ? std::fabs(reading.value - *nominal) : 0;
+    if (track.fired && reading.ok() && off <= band / 2) track.fired = false;
+    if (Held(track, reading.ok() && off > band, options.delay, now) && !track.fired) {
+      decision.fire.push_back({id, AlarmCause::Voltage, reading.Value(), *nominal});
+      track.fired = true;
+    }
+  }
+  return decision;
+}

@@ -1,0 +1,34 @@
+// AlarmRunner: the alarm step of the cycle: the plain temperature alarms, or, when any optional
+// alarm key is set, the policy's alarms with their notification, command and log line.
+#pragma once
+
+#include <QString>
+
+#include "AlarmPolicy.h"
+#include "Alarms.h"
+#include "ReadingSource.h"
+#include "TThread.h"
+
+// The texts an alarm shows beyond the two temperature messages.
+QString AlarmEventText(const AlarmEvent& event);
+
+class AlarmRunner {
+ public:
+  explicit AlarmRunner(AlarmPolicy::Clock clock = [] { return std::chrono::steady_clock::now(); });
+
+  // Runs on the monitoring thread at the end of a cycle with readings whose CPU temperature is
+  // already corrected. With no optional key set (AlarmSettings), it is CheckAlarms exactly.
+  //
+  // Otherwise, for each alarm the policy fires, in table order: a log line; the AlarmCommand
+  // started on the GUI thread (not waited for; a failure goes to targets.Notice); for "notify"
+  // and "both" a desktop notification sent from the GUI thread (not waited for); for "box" and
+  // "both" the sound and the warning box as the plain alarm has them, waited for; with "notify"
+  // alone the sound is started and not waited for, and when no notification service answers
+  // the box is shown instead (not waited for) and the status line says so once. A temperature
+  // alarm then switches itself off in the record and the dialog, and on again when the policy
+  // re-arms it. Fan and supply alarms play no sound.
+  void Check(TThread& thread, const AlarmTargets& targets, const Readings& readings);
+
+ private:
+  AlarmPolicy policy_;
+};

@@ -1,0 +1,39 @@
+// Desktop notifications through the session bus.
+#include "DesktopNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+constexpr int kReplyTimeoutMs = 3000;
+// The notification's urgency hint: 2 is "critical", which servers keep on screen.
+constexpr unsigned char kCritical = 2;
+
+}  // namespace
+
+void SendDesktopNotification(const QString& summary, const QString& body,
+                             std::function<void(const QString& reason)> onFailed) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    if (onFailed) onFailed(QStringLiteral("no session bus"));
+    return;
+  }
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                     QStringLiteral("/org/freedesktop/Notifications"),
+                                     QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  QVariantMap hints;
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCritical));
+  call << QStringLiteral("VARNO") << 0u << QString() << summary << body << QStringList() << hints << -1;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReplyTimeoutMs));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [onFailed](QDBusPendingCallWatcher* w) {
+    const QDBusPendingReply<unsigned int> reply = *w;
+    if (reply.isError() && onFailed) onFailed(reply.error().message());
+    w->deleteLater();
+  });
+}

@@ -1,0 +1,242 @@
+// What an alarm does beyond its box: the command (split, arguments, environment, failures), the
+// log, the notification's fallback to the box, and the alarm step with the optional keys.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AlarmCommand.h"
+#include "AlarmLog.h"
+#include "AlarmRunner.h"
+#include "AlarmSettings.h"
+#include "Components.h"
+#include "IniFile.h"
+#include "MessageBoxes.h"
+#include "SettingsRecord.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct SplitCase {
+  const char* text;
+  std::optional<Args> expect;
+};
+
+class SplitCommand : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommand, FollowsTheQuoteRule) { EXPECT_EQ(SplitAlarmCommand(GetParam().text), GetParam().expect); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitCommand,
+    testing::Values(SplitCase{"/usr/bin/logger", Args{"/usr/bin/logger"}},
+                    SplitCase{"  prog\t a   b ", Args{"prog", "a", "b"}},
+                    SplitCase{"\"/opt/my tools/alarm\" 'two words' x\"y z\"", Args{"/opt/my tools/alarm", "two words", "xy z"}},
+                    SplitCase{"prog \"\" ''", Args{"prog", "", ""}},
+                    SplitCase{"prog $HOME; rm -rf * | cat \\n", Args{"prog", "$HOME;", "rm", "-rf", "*", "|", "cat", "\\n"}},
+                    SplitCase{"prog \"it's\"", Args{"prog", "it's"}},
+                    SplitCase{"prog \"open", std::nullopt}, SplitCase{"", std::nullopt}, SplitCase{"   ", std::nullopt},
+                    SplitCase{"\"\" arg", std::nullopt}));
+
+// A script that records its arguments and the three variables, one per line, then exits with
+// the status given by its first argument.
+class CommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    script = dir.filePath("record.sh");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nout=\"$(dirname \"$0\")/calls\"\nstatus=$1\nshift\n"
+            "for a in \"$@\"; do echo \"arg:$a\" >> \"$out\"; done\n"
+            "echo \"env:$VARNO_READING|$VARNO_VALUE|$VARNO_LIMIT\" >> \"$out\"\nexit $status\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QStringList calls() const {
+    QFile f(dir.filePath("calls"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  // Runs the call and waits until the program has ended (its output or its failure is there).
+  void run(const std::string& command, const QStringList& expectFailures) {
+    const auto call = MakeAlarmCommandCall(command, "cpu_temp", "87", "85");
+    ASSERT_TRUE(call);
+    StartAlarmCommand(*call, [this](const QString& text) { failures << text; });
+    // A process is done when it has reported or left its record.
+    QTRY_VERIFY_WITH_TIMEOUT(failures.size() == expectFailures.size() && (failures.size() > 0 || !calls().isEmpty()), 5000);
+    QTest::qWait(100);  // nothing more arrives
+    EXPECT_EQ(failures, expectFailures);
+  }
+  QTemporaryDir dir;
+  QString script;
+  QStringList failures;
+};
+
+TEST_F(CommandTest, GetsKeyValueLimitAsArgumentsAndEnvironment) {
+  run("'" + script.toStdString() + "' 0 \"a b\" '$HOME'", {});
+  EXPECT_EQ(calls(), (QStringList{"arg:a b", "arg:$HOME", "arg:cpu_temp", "arg:87", "arg:85", "env:cpu_temp|87|85"}));
+}
+
+TEST_F(CommandTest, NonZeroExitIsReported) {
+  run(script.toStdString() + " 3", {QStringLiteral("Alarm command failed (exit status 3): ") + script});
+  EXPECT_EQ(calls().size(), 4);
+}
+
+TEST_F(CommandTest, ProgramThatCannotStartIsReported) {
+  const std::string missing = dir.filePath("no-such-program").toStdString();
+  run(missing, {QStringLiteral("Alarm command could not start: ") + QString::fromStdString(missing)});
+}
+
+TEST(AlarmLog, KeepsTheLast200AndFormatsEachLine) {
+  AlarmLog log;
+  log.setEchoToStderr(false);
+  const std::string first = log.Add(0, ReadingId::V12, 11.234, 12.0, "box");
+  EXPECT_NE(first.find("  v12  11.23 V  limit 12.00 V  box"), std::string::npos) << first;
+  EXPECT_NE(log.Add(0, ReadingId::FanCpu, std::nullopt, 1000, "command").find("fan_cpu  n/a  limit 1000 rpm  command"),
+            std::string::npos);
+  for (int i = 0; i < 250; ++i) log.Add(i, ReadingId::CpuTemp, 80 + i % 10, 85, "box");
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), AlarmLog::kCapacity);
+  EXPECT_NE(lines.front().find("cpu_temp  " + std::to_string(80 + 50 % 10) + " \xC2\xB0" "C"), std::string::npos);
+  EXPECT_EQ(log.Generation(), 252u);
+}
+
+// Runs the alarm step for a list of passes on its own thread, one second apart on a fake clock.
+class RunnerThread final : public TThread {
+ public:
+  RunnerThread(AlarmTargets targets, std::vector<Readings> passes)
+      : targets_(std::move(targets)), passes_(std::move(passes)), runner_([this] { return now_; }) {
+    Start();
+  }
+  ~RunnerThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override {
+    for (const Readings& pass : passes_) {
+      if (Terminated()) return;
+      runner_.Check(*this, targets_, pass);
+      now_ += std::chrono::seconds(1);
+    }
+  }
+
+ private:
+  AlarmTargets targets_;
+  std::vector<Readings> passes_;
+  AlarmPolicy::TimePoint now_{};
+  AlarmRunner runner_;
+};
+
+Readings Hot(double cpu, double mb = 30) {
+  Readings r;
+  r.chipPresent = true;
+  r.Set(ReadingId::CpuTemp, cpu);
+  r.Set(ReadingId::MbTemp, mb);
+  return r;
+}
+
+class RunnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Settings.MaxCPUT = 85;
+    Settings.MaxMBT = 60;
+    Settings.CPUEn = true;
+    Settings.MBEn = true;
+    Settings.PlayW = false;
+    LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
+    TheAlarmLog().Clear();
+    TheAlarmLog().setEchoToStderr(false);
+    platform::setBoxHook([this](platform::BoxKind, const QString&, const QString& text) {
+      boxes << text;
+      return platform::BoxResult::Ok;
+    });
+    cpuBox.setChecked(true);
+    mbBox.setChecked(true);
+  }
+  void TearDown() override {
+    platform::setBoxHook({});
+    LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
+  }
+  static TAsciiIniFile TAsciiIniFileFromText(const std::string& keys) {
+    return TAsciiIniFile::FromText("VARNO.INI", "[Settings]\n" + keys);
+  }
+  void run(std::vector<Readings> passes) {
+    AlarmTargets t;
+    t.CPUEnBox = &cpuBox;
+    t.MBEnBox = &mbBox;
+    t.Notice = [this](const QString& text) { notices << text; };
+    RunnerThread thread(t, std::move(passes));
+    thread.WaitFor();
+    QCoreApplication::processEvents();
+  }
+  QStringList logWhat() const {
+    QStringList what;
+    for (const std::string& line : TheAlarmLog().Lines()) what << QString::fromStdString(line).section("  ", 1);
+    return what;
+  }
+  TCheckBox cpuBox, mbBox;
+  QStringList boxes, notices;
+};
+
+TEST_F(RunnerTest, WithoutKeysThePlainAlarmRunsAndIsLogged) {
+  run({Hot(84), Hot(85), Hot(90)});
+  EXPECT_EQ(boxes, QStringList{kCPUAlarmText});
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_FALSE(cpuBox.isChecked());
+  EXPECT_EQ(logWhat(), QStringList{QStringLiteral("cpu_temp  85 \u00B0C  limit 85 \u00B0C  box")});
+}
+
+TEST_F(RunnerTest, DelayAndRearmWithBoxAndSwitch) {
+  LoadAlarmSettings(TAsciiIniFileFromText("AlarmDelay=2\nAlarmRearm=3\n"), AlarmSettings);
+  run({Hot(90), Hot(90), Hot(90), Hot(84), Hot(82), Hot(86), Hot(86), Hot(86)});
+  // Fires at the third cycle, re-arms at 82, fires again two seconds into the next run.
+  EXPECT_EQ(boxes, (QStringList{kCPUAlarmText, kCPUAlarmText}));
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_EQ(TheAlarmLog().Lines().size(), 2u);
+}
+
+TEST_F(RunnerTest, NotifyWithoutServiceFallsBackToTheBoxAndSaysSoOnce) {
+  // No session bus at all for this process: nothing can answer.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/varno-test-bus");
+  LoadAlarmSettings(TAsciiIniFileFromText("AlarmNotify=notify\nFan2Min=1000\n"), AlarmSettings);
+  Readings fanLost = Hot(90, 70);
+  fanLost.Set(ReadingId::FanCpu, std::nullopt);
+  Readings fanOk = Hot(40);
+  fanOk.Set(ReadingId::FanCpu, 2000.0);
+  run({fanOk, fanLost});
+  QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 3, 5000);
+  EXPECT_EQ(boxes, (QStringList{kCPUAlarmText, kMBAlarmText, "The CPU fan reads n/a after having a speed !!!"}));
+  EXPECT_EQ(notices, QStringList{"No desktop notification service: alarms are shown in a box"});
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_FALSE(mbBox.isChecked());
+  EXPECT_EQ(logWhat().first(), QStringLiteral("cpu_temp  90 \u00B0C  limit 85 \u00B0C  notification, switched off"));
+}
+
+TEST_F(RunnerTest, CommandRunsOncePerAlarmAndItsFailureIsANotice) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath("calls");
+  LoadAlarmSettings(TAsciiIniFileFromText("VoltTolerance=5\nAlarmCommand=/bin/sh -c 'echo \"$0 $1 $2\" >> " +
+                                          out.toStdString() + "; exit 2'\n"),
+                    AlarmSettings);
+  Readings low = Hot(40);
+  low.Set(ReadingId::V5, 4.5);
+  run({low, low, low});
+  QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+  QTest::qWait(200);
+  EXPECT_EQ(notices, QStringList{"Alarm command failed (exit status 2): /bin/sh"});
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("v5 4.50 5.00\n"));
+  EXPECT_EQ(boxes, QStringList{"The +5 V supply is out of range: 4.50 V (nominal 5.00 V) !!!"});
+}
+
+}  // namespace

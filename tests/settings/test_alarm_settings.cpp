@@ -1,0 +1,78 @@
+// The optional alarm keys: their load from VARNO.INI (off when missing or unusable) and their bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AlarmSettings.h"
+#include "IniFile.h"
+
+namespace {
+
+struct Loaded {
+  int delay, rearm, fan1, fan2, fan3, tolerance;
+  AlarmNotifyMode notify;
+  std::string command;
+  bool active;
+};
+
+struct AlarmKeysCase {
+  const char* name;
+  const char* ini;
+  Loaded expect;
+};
+
+const AlarmKeysCase kCases[] = {
+    {"NoKeysAllOff", "[Settings]\nMaxCPUT=85\n", {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", false}},
+    {"EmptyValuesAllOff",
+     "[Settings]\nAlarmDelay=\nAlarmRearm=\nFan1Min=\nVoltTolerance=\nAlarmNotify=\nAlarmCommand=\n",
+     {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", false}},
+    {"AllSet",
+     "[Settings]\nAlarmDelay=10\nAlarmRearm=3\nFan1Min=800\nFan2Min= +1200 \nFan3Min=0\nVoltTolerance=5\n"
+     "AlarmNotify=Both\nAlarmCommand=  /usr/bin/logger -t varno  \n",
+     {10, 3, 800, 1200, 0, 5, AlarmNotifyMode::Both, "/usr/bin/logger -t varno", true}},
+    {"OutOfBoundsAndGarbageAreOff",
+     "[Settings]\nAlarmDelay=3601\nAlarmRearm=0\nFan1Min=-5\nFan2Min=12abc\nFan3Min=100001\nVoltTolerance=51\n"
+     "AlarmNotify=popup\n",
+     {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", false}},
+    {"UpperBoundsKept",
+     "[Settings]\nAlarmDelay=3600\nAlarmRearm=100\nFan3Min=100000\nVoltTolerance=50\nAlarmNotify=NOTIFY\n",
+     {3600, 100, 0, 0, 100000, 50, AlarmNotifyMode::Notify, "", true}},
+    {"DelayAloneIsActive", "[Settings]\nAlarmDelay=1\n", {1, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", true}},
+    {"CommandAloneIsActive", "[Settings]\nAlarmCommand=true\n", {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "true", true}},
+};
+
+class AlarmKeys : public testing::TestWithParam<AlarmKeysCase> {};
+
+TEST_P(AlarmKeys, LoadAsExpected) {
+  const AlarmKeysCase& c = GetParam();
+  TAlarmSettings s;
+  // Markers that a load must overwrite.
+  s.AlarmDelay = 99;
+  s.AlarmRearm = 99;
+  for (auto& fan : s.FanMin) fan = 99;
+  s.VoltTolerance = 99;
+  s.AlarmNotify = AlarmNotifyMode::Notify;
+  s.setAlarmCommand("marker");
+  LoadAlarmSettings(TAsciiIniFile::FromText("VARNO.INI", c.ini), s);
+  EXPECT_EQ(s.AlarmDelay.load(), c.expect.delay);
+  EXPECT_EQ(s.AlarmRearm.load(), c.expect.rearm);
+  EXPECT_EQ(s.FanMin[0].load(), c.expect.fan1);
+  EXPECT_EQ(s.FanMin[1].load(), c.expect.fan2);
+  EXPECT_EQ(s.FanMin[2].load(), c.expect.fan3);
+  EXPECT_EQ(s.VoltTolerance.load(), c.expect.tolerance);
+  EXPECT_EQ(s.AlarmNotify.load(), c.expect.notify);
+  EXPECT_EQ(s.AlarmCommand(), c.expect.command);
+  EXPECT_EQ(s.AnyActive(), c.expect.active);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlarmKeys, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<AlarmKeysCase>& info) { return info.param.name; });
+
+TEST(AlarmKeys, CommandIsBounded) {
+  TAlarmSettings s;
+  const std::string longCommand = "/bin/echo " + std::string(5000, 'x');
+  LoadAlarmSettings(TAsciiIniFile::FromText("VARNO.INI", "[Settings]\nAlarmCommand=" + longCommand + "\n"), s);
+  EXPECT_EQ(s.AlarmCommand(), longCommand.substr(0, kMaxAlarmCommandLength));
+}
+
+}  // namespace
