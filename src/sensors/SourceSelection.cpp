@@ -68,7 +68,7 @@ hwmon::SensorMapping ReadSensorMapping(const TAsciiIniFile& ini) {
 }
 
 std::string HwmonRoot() {
-  const char* root = std::getenv(kHwmonRootVariable);
+  const char* root = ::secure_getenv(kHwmonRootVariable);
   return (root && *root) ? std::string(root) : std::string(hwmon::kSysfsHwmonRoot);
 }
 

@@ -1,5 +1,6 @@
 // The hwmon reading source on fake sysfs trees: conversions, mapping rules and keys, faults mid-run, --list-sensors, source choice, ports vs hwmon.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +324,28 @@ const FaultCase kFaults[] = {
      }},
     {"FileHoldsNoNumber", [](FakeHwmonTree& t) { t.Write(2, "in0_input", "N/A"); }, [](Readings& r) { r[ReadingId::VCore] = {}; },
      [](FakeHwmonTree& t) { t.Input(2, "in0", 1232); }},
+    // Files planted where a value file was: read without waiting and without end they would
+    // hold up or flood the reader; they are refused and the reading shows n/a.
+    {"FileBecomesFifo",
+     [](FakeHwmonTree& t) {
+       std::filesystem::remove(t.Path(2, "fan2_input"));
+       ASSERT_EQ(::mkfifo(t.Path(2, "fan2_input").c_str(), 0600), 0);
+     },
+     [](Readings& r) { r[ReadingId::FanCpu] = {}; },
+     [](FakeHwmonTree& t) {
+       std::filesystem::remove(t.Path(2, "fan2_input"));
+       t.Input(2, "fan2", 3375);
+     }},
+    {"FileBecomesLinkToDevZero",
+     [](FakeHwmonTree& t) {
+       std::filesystem::remove(t.Path(2, "in0_input"));
+       std::filesystem::create_symlink("/dev/zero", t.Path(2, "in0_input"));
+     },
+     [](Readings& r) { r[ReadingId::VCore] = {}; },
+     [](FakeHwmonTree& t) {
+       std::filesystem::remove(t.Path(2, "in0_input"));
+       t.Input(2, "in0", 1232);
+     }},
     {"FileIsEmpty", [](FakeHwmonTree& t) { std::ofstream(t.Path(2, "in6_input"), std::ios::trunc); },
      [](Readings& r) { r[ReadingId::V5M] = {}; }, nullptr},
     // The driver is unloaded and loaded again under another number. In between, the rules fall
