@@ -45,11 +45,16 @@ bool TThread::WaitFor(std::optional<std::chrono::milliseconds> limit) {
   const auto deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
   if (QCoreApplication::instance() && platform::isGuiThread()) {
     // Sleeps in the event loop: the thread's end posts an event, the timer wakes us at the limit.
+    // A timer may fire a little early, so it is set again for what is left after each wake.
     QTimer wake;
     wake.setSingleShot(true);
-    if (limit) wake.start(*limit);
+    wake.setTimerType(Qt::PreciseTimer);
     while (!Finished()) {
-      if (deadline && Clock::now() >= *deadline) return false;
+      if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        wake.start(left);
+      }
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
   } else if (deadline) {

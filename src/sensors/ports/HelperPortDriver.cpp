@@ -1,6 +1,7 @@
 // Port driver over the port helper's socket.
 #include "HelperPortDriver.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,6 +19,8 @@
 namespace sensors {
 namespace {
 
+// How long the helper gets to open the device and report.
+constexpr int kHelperReadyWaitMs = 2000;
 // How long the helper gets to end after its socket has closed before it is killed.
 constexpr auto kHelperEndWait = std::chrono::seconds(1);
 
@@ -74,6 +77,13 @@ std::unique_ptr<HelperPortDriver> HelperPortDriver::Start(const std::string& hel
   }
   std::unique_ptr<HelperPortDriver> driver(new HelperPortDriver(ours, process));
 
+  // Started from the GUI thread: a helper that does not report within the limit is given up.
+  pollfd readyPoll{ours, POLLIN, 0};
+  int polled;
+  do {
+    polled = ::poll(&readyPoll, 1, kHelperReadyWaitMs);
+  } while (polled < 0 && errno == EINTR);
+  if (polled == 0) return fail(ETIMEDOUT);
   std::array<std::uint8_t, portio::kReadySize> ready{};
   const ssize_t received = ReceiveMessage(ours, ready.data(), ready.size());
   if (received != static_cast<ssize_t>(ready.size()) || ready[1] != portio::kProtocolVersion) {
