@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DevPortDriver.h"
+#include "HelperPortDriver.h"
 #include "LM78Access.h"
 #include "PortIO.h"
 #include "SimulatedBoard.h"
@@ -120,6 +121,18 @@ void BM_ReadingPass_DevPortOnFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadingPass_DevPortOnFile);
 
+#ifdef VARNO_PORTIO_STANDIN
+// The same pass through the port helper: a separate process behind a socket pair, each request
+// one message there and one back, on the same kind of stand-in file. Compare with
+// BM_ReadingPass_DevPortOnFile, the device opened in the program's own process.
+void BM_ReadingPass_HelperOnFile(benchmark::State& state) {
+  PortStandIn file;
+  RunPasses(state, HelperPortDriver::Start(VARNO_PORTIO_STANDIN, nullptr, {file.path()}),
+            RequestsPerPass(HelperPortDriver::Start(VARNO_PORTIO_STANDIN, nullptr, {file.path()})));
+}
+BENCHMARK(BM_ReadingPass_HelperOnFile);
+#endif
+
 // One read request straight to a driver, without PortIO.
 void RunRequests(benchmark::State& state, PortDriver& driver, std::uint8_t function) {
   const PortParameterPacket parameters = EncodePortParameters({kSmbusHostCommandPort, 1, 0});
@@ -148,6 +161,20 @@ void BM_Request_DevPortOnFile(benchmark::State& state, std::uint8_t function) {
 }
 BENCHMARK_CAPTURE(BM_Request_DevPortOnFile, read, kReadPortFunction);
 BENCHMARK_CAPTURE(BM_Request_DevPortOnFile, write, kWritePortFunction);
+
+#ifdef VARNO_PORTIO_STANDIN
+void BM_Request_HelperOnFile(benchmark::State& state, std::uint8_t function) {
+  PortStandIn file;
+  auto driver = HelperPortDriver::Start(VARNO_PORTIO_STANDIN, nullptr, {file.path()});
+  if (!driver) {
+    state.SkipWithError("helper did not start");
+    return;
+  }
+  RunRequests(state, *driver, function);
+}
+BENCHMARK_CAPTURE(BM_Request_HelperOnFile, read, kReadPortFunction);
+BENCHMARK_CAPTURE(BM_Request_HelperOnFile, write, kWritePortFunction);
+#endif
 
 // ReadPortByte on the simulated board: the request plus PortIO's packet building.
 void BM_ReadPortByte_SimulatedBoard(benchmark::State& state) {

@@ -35,9 +35,8 @@ temperature alarms play a sound and show a warning once a limit is reached.
 The readings come from the kernel's hardware-monitor drivers, or from an
 LM78 chip and an LM75 sensor read through the I/O ports.")
 
-# The port helper (varno-portio) is not built yet. When its target exists, the package installs
-# it into libexec/varno and gives it its capabilities after installation; nothing else in the
-# package is privileged.
+# The port helper (varno-portio, built in helper/): the package installs it into libexec/varno
+# and gives it its capabilities after installation; nothing else in the package is privileged.
 if(TARGET varno-portio)
   install(TARGETS varno-portio RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/varno)
   set(VARNO_PORTIO_PATH "${CMAKE_INSTALL_FULL_LIBEXECDIR}/varno/varno-portio")

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <exception>
 
-#include "IniFile.h"
-#include "PortSource.h"
 #include "AlarmLog.h"
+#include "HelperPortDriver.h"
+#include "IniFile.h"
+#include "PortIO.h"
+#include "PortSource.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TLMThread.h"
@@ -31,7 +33,7 @@ TAsciiIniFile OpenSettings(std::FILE* err) {
 
 std::unique_ptr<ReadingSource> OpenSource(const ExportOptions& options, const TAsciiIniFile& ini) {
   return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, ini,
-                           [] { return std::make_unique<PortSource>(); });
+                           MakePortSourceThroughHelper);
 }
 
 // The settings record from the store, with the CPU correction's default of the source in
@@ -58,6 +60,13 @@ void OnSignal(int) {
 }
 
 }  // namespace
+
+std::unique_ptr<ReadingSource> MakePortSourceThroughHelper() {
+  // The port helper is started only here, when the ports turn out to be the source.
+  if (!sensors::PortDriverIsOpen())
+    sensors::OpenPortDriver(sensors::HelperPortDriver::Start(sensors::FindPortHelper(VARNO_PORTIO_FROM_PROGRAM)));
+  return std::make_unique<PortSource>();
+}
 
 std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings,
                                             std::FILE* err) {

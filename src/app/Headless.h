@@ -20,6 +20,10 @@ struct ExportOptions {
   std::optional<std::string> serveAt;  // its =ADDRESS:PORT
 };
 
+// The LM78 port source; starts the port helper as the process's port driver unless a driver
+// (the simulated board) is open already.
+std::unique_ptr<ReadingSource> MakePortSourceThroughHelper();
+
 // Where to serve: --serve[=ADDRESS:PORT] wins over the Serve setting; neither: nowhere.
 // Reports a malformed address to err and returns nullopt.
 std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings, std::FILE* err);

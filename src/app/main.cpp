@@ -1,14 +1,18 @@
 // Program entry: options, port driver, windows, message loop, orderly shutdown.
+#include <sys/auxv.h>
+
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "CommandLine.h"
-#include "DevPortDriver.h"
 #include "Headless.h"
+#include "HelperPortDriver.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "PortSource.h"
@@ -108,9 +112,33 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
 // "--" ends the options: every argument after it is a word, even one that starts with "--".
 constexpr std::string_view kEndOfOptions = "--";
 
+// How long the program's end waits for the monitoring thread. A thread stuck longer is in a
+// read that cannot be interrupted: the program then leaves at once, saving nothing more.
+constexpr std::chrono::seconds kMonitoringStopLimit{2};
+
+void StopMonitoringOrLeave() {
+  if (Form1->StopMonitoring(kMonitoringStopLimit)) return;
+  std::fputs("varno: the monitoring thread did not stop within 2 seconds (stuck in a read);\n"
+             "leaving without saving anything more\n",
+             stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Set-uid, set-gid or file capabilities on the program would hand them to every plug-in and
+  // library the toolkit loads by name from the environment or the command line. Only the port
+  // helper holds a privilege. Checked before anything reads an argument or the environment; a
+  // plain root user is not refused.
+  if (::getauxval(AT_SECURE) != 0) {
+    std::fputs("varno: refusing to start with privileges raised by its own file (set-uid, set-gid or\n"
+               "file capabilities); remove them: only the port helper varno-portio needs any\n",
+               stderr);
+    return 1;
+  }
+
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -133,15 +161,15 @@ int main(int argc, char** argv) {
   // Needs neither a display nor the ports.
   if (options.listSensors) return RunListSensors(options.sensorsConfig, stdout, stderr);
 
-  // The port driver is opened, only when the ports are the source, before any window exists
-  // and closed after the last one is gone (and after the monitoring thread has stopped).
-  // Without it the program runs on and reports the chip as not detected.
-  std::unique_ptr<sensors::PortDriver> driver;
-  if (options.simulate)
-    driver = sensors::MakeSimulatedBoard(options.boardFile);
-  else if (EffectiveSourceKind(false, options.source, ReadSourceSetting(stderr)) == SourceKind::Ports)
-    driver = sensors::DevPortDriver::Open();
-  const sensors::PortDriverSession portDriver(std::move(driver));
+  // The port driver is opened before the monitoring thread starts and closed after the last
+  // window is gone (and after the monitoring thread has stopped). The simulated board is opened
+  // here; the port helper only when the ports turn out to be the source, as the main window's
+  // setup chooses it. Without a driver the program runs on and reports the chip as not detected.
+  const sensors::PortDriverSession portDriver(
+      options.simulate ? sensors::MakeSimulatedBoard(options.boardFile) : nullptr);
+  struct ClosePortDriverAtEnd {
+    ~ClosePortDriverAtEnd() { sensors::ClosePortDriver(); }
+  } const closePortDriver;
 
   options.exportOptions.simulate = options.simulate;
   options.exportOptions.source = options.source;
@@ -173,7 +201,7 @@ int main(int argc, char** argv) {
     // as --simulate, --source and the Source setting in VARNO.INI decide.
     Form1->ReadingSourceFactory = [&options](const TAsciiIniFile& settings) {
       return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, settings,
-                               [] { return std::make_unique<PortSource>(); });
+                               MakePortSourceThroughHelper);
     };
     std::unique_ptr<MetricsServer> exportServer;
     Form1->MonitorStarted = [&options, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
@@ -184,7 +212,7 @@ int main(int argc, char** argv) {
     // A failed setup (settings that cannot be read) has shown its error and ends the program.
     const bool setupDone = Application->Run();
     // The monitoring thread stops before any window goes away.
-    Form1->StopMonitoring();
+    StopMonitoringOrLeave();
     if (exportServer) exportServer->Stop();
     Application->DestroyForms();
     Form1 = nullptr;
@@ -193,7 +221,7 @@ int main(int argc, char** argv) {
     if (!setupDone) return 1;
   } catch (const std::exception& e) {
     platform::showFatalBox(QString::fromUtf8(e.what()));
-    if (Form1) Form1->StopMonitoring();
+    if (Form1) StopMonitoringOrLeave();
     return 1;
   }
   return 0;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -20,7 +21,11 @@ void TThread::Start() {
 
 void TThread::run() {
   Execute();
-  finished_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(state_->mutex);
+    finished_.store(true, std::memory_order_release);
+  }
+  state_->wake.notify_all();  // a waiter on another thread
   // Wake a GUI thread that waits for us while delivering events.
   if (auto* app = QCoreApplication::instance()) platform::postToGui(app, [] {});
 }
@@ -33,13 +38,31 @@ void TThread::Terminate() {
   state_->wake.notify_all();
 }
 
-void TThread::WaitFor() {
-  if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id()) return;
+bool TThread::WaitFor(std::optional<std::chrono::milliseconds> limit) {
+  if (!thread_.joinable()) return true;
+  if (thread_.get_id() == std::this_thread::get_id()) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
   if (QCoreApplication::instance() && platform::isGuiThread()) {
-    while (!Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Sleeps in the event loop: the thread's end posts an event, the timer wakes us at the limit.
+    // A timer may fire a little early, so it is set again for what is left after each wake.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!Finished()) {
+      if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        wake.start(left);
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+  } else if (deadline) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->wake.wait_until(lock, *deadline, [this] { return Finished(); })) return false;
   }
   thread_.join();
+  return true;
 }
 
 bool TThread::Sleep(int ms) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class TThread {
@@ -22,9 +24,11 @@ class TThread {
   // Asks Execute to stop; wakes a Sleep and a Synchronize wait at once.
   void Terminate();
   bool Terminated() const { return state_->terminated.load(std::memory_order_acquire); }
-  // Waits until Execute has returned. On the GUI thread it keeps delivering events while
-  // waiting, so work the thread is waiting for on the GUI thread can still finish.
-  void WaitFor();
+  // Waits until Execute has returned, and joins the thread. On the GUI thread it keeps
+  // delivering events while waiting (sleeping until the next one comes), so work the thread is
+  // waiting for on the GUI thread can still finish. With a limit it gives up once that much
+  // time has passed and returns false: the thread then runs on and is not joined.
+  bool WaitFor(std::optional<std::chrono::milliseconds> limit = std::nullopt);
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
   // For code running on this thread (Execute and what it calls):

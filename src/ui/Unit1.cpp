@@ -28,12 +28,13 @@ QString TForm1::CreditLine(const QString& source) {
   return QStringLiteral("VARNO: ") + source;
 }
 
-void TForm1::StopMonitoring() {
-  if (THR == nullptr) return;
+bool TForm1::StopMonitoring(std::optional<std::chrono::milliseconds> limit) {
+  if (THR == nullptr) return true;
   THR->Terminate();
-  THR->WaitFor();
+  if (!THR->WaitFor(limit)) return false;
   delete THR;
   THR = nullptr;
+  return true;
 }
 
 void TForm1::Form1OnSetupShow() {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Components.h"
 #include "ReadingSource.h"
@@ -39,8 +41,9 @@ class TForm1 : public TForm, public Ui::Form1 {
   // the window is shown and when the settings dialog closes.
   void ApplyAlwaysOnTop();
 
-  // Asks the monitoring thread to stop and waits for it (safe to call more than once).
-  void StopMonitoring();
+  // Asks the monitoring thread to stop and waits for it (safe to call more than once). With a
+  // limit, returns false when the thread has not stopped by then (it is left running).
+  bool StopMonitoring(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   // The status line's text while the sensors answer: the program and its reading source.
   static QString CreditLine(const QString& source);

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
 
 #include <memory>
 #include <stdexcept>
@@ -108,6 +111,68 @@ TEST(TThreadTest, SynchronizeGivesUpWhenTerminated) {
   EXPECT_EQ(caller.result.load(), 0);
   QCoreApplication::processEvents();
   EXPECT_FALSE(ran.load());  // work not started once the thread gave up
+}
+
+// A thread stuck in something no terminate request reaches (a read that cannot be interrupted),
+// until the test lets it go.
+class Stuck final : public TThread {
+ public:
+  Stuck() { Start(); }
+  ~Stuck() override {
+    Release();
+    WaitFor();
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ protected:
+  void Execute() override {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return released_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool released_ = false;
+};
+
+// CPU time the whole process has used.
+std::chrono::nanoseconds ProcessCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST(TThreadTest, WaitForWithALimitGivesUpOnAStuckThreadWithoutSpinning) {
+  for (const bool onGuiThread : {true, false}) {
+    Stuck stuck;
+    stuck.Terminate();
+    bool stopped = true;
+    const auto cpuBefore = ProcessCpuTime();
+    const auto start = Clock::now();
+    if (onGuiThread) {
+      stopped = stuck.WaitFor(std::chrono::milliseconds(300));
+    } else {
+      std::thread other([&] { stopped = stuck.WaitFor(std::chrono::milliseconds(300)); });
+      other.join();
+    }
+    const auto waited = Clock::now() - start;
+    EXPECT_FALSE(stopped) << (onGuiThread ? "GUI thread" : "other thread");
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    // Sleeping, not polling: far less CPU than the time waited.
+    EXPECT_LT(ProcessCpuTime() - cpuBefore, std::chrono::milliseconds(100));
+    EXPECT_FALSE(stuck.Finished());
+    stuck.Release();
+    EXPECT_TRUE(stuck.WaitFor(std::chrono::seconds(5)));
+    EXPECT_TRUE(stuck.Finished());
+  }
 }
 
 TEST(GuiHandOff, KeepsEachThreadsOrderAndDropsWorkForDestroyedContexts) {

@@ -1,6 +1,7 @@
 // Board files: each setting as the program sees it at the ports, malformed lines, and a file
 // that changes or vanishes while the board runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -232,7 +233,82 @@ TEST_F(BoardFileTest, AnUnreadableFileLeavesTheLastValues) {
   std::filesystem::create_directory(path_);  // there, but not a file one can read
   EXPECT_EQ(ReadLM78Register(0x27), 40);
   EXPECT_EQ(diagnostics_.str(),
-            path_ + ": Is a directory; the simulated board keeps its last readings\n");
+            path_ + ": not a regular file; the simulated board keeps its last readings\n");
+}
+
+// --- Files that are no board files ---------------------------------------------------------------
+
+// Each is refused before a byte is read: no endless read of a device, no wait on a FIFO nobody
+// writes, no 1 MiB+ file in memory. The board keeps its built-in values.
+struct HostileFile {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;  // the file's path
+  const char* reason;
+};
+
+void PrintTo(const HostileFile& c, std::ostream* out) { *out << c.name; }
+
+class HostileBoardFile : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileBoardFile, IsRefusedAtOnceWithAClearMessage) {
+  TempDir dir;
+  const std::string path = GetParam().make(dir);
+  std::ostringstream diagnostics;
+  SimulatedBoardOptions options;
+  options.diagnostics = &diagnostics;
+  ASSERT_TRUE(OpenPortDriver(SimulatedBoard::FromFile(path, options)));
+  EXPECT_EQ(ReadLM78Register(kLM78RegTemperature), DefaultBoardState().lm78Registers[kLM78RegTemperature]);
+  ClosePortDriver();
+  EXPECT_EQ(diagnostics.str(),
+            path + ": " + GetParam().reason + "; the simulated board keeps its last readings\n");
+}
+
+std::string MakeFifo(const TempDir& dir) {
+  const std::string path = dir.File("fifo");
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
+std::string MakeLargeFile(const TempDir& dir) {
+  const std::string path = dir.Write("large.txt", "reg.27 = 99\n");
+  std::filesystem::resize_file(path, 1024 * 1024 + 1);  // a valid start, then zeros
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileBoardFile,
+    ::testing::Values(HostileFile{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); },
+                                  "not a regular file"},
+                      HostileFile{"DevUrandom", [](const TempDir&) { return std::string("/dev/urandom"); },
+                                  "not a regular file"},
+                      HostileFile{"Fifo", MakeFifo, "not a regular file"},
+                      HostileFile{"LargerThan1MiB", MakeLargeFile, "larger than 1 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardFileTest, AFileReplacedByAFifoWhileRunningIsRefusedWithoutWaiting) {
+  Open("reg.27 = 40\n");
+  std::filesystem::remove(path_);
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_EQ(ReadLM78Register(0x27), 40);
+  EXPECT_EQ(diagnostics_.str(),
+            path_ + ": not a regular file; the simulated board keeps its last readings\n");
+}
+
+TEST(ApplyBoardFile, MessagesQuoteNoMoreOfALineThanItsKey) {
+  const std::string secret = "s3cr3t-VALUE";
+  const std::string text = "root:$6$" + secret + ":19000:0:99999:7:::\n"
+                           "password = " + secret + "\n"
+                           "lm75 = " + secret + "\n"
+                           "key-" + std::string(200, 'k') + " = " + secret + "\n"
+                           "\x1b]0;title\x07 = 1\n";  // a terminal escape
+  BoardState state = DefaultBoardState();
+  std::ostringstream diagnostics;
+  EXPECT_EQ(ApplyBoardFile(text, state, diagnostics, "b"), 5);
+  const std::string report = diagnostics.str();
+  EXPECT_EQ(report.find(secret), std::string::npos) << report;
+  EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
+  EXPECT_NE(report.find("b:2: unknown setting 'password'"), std::string::npos) << report;
+  EXPECT_NE(report.find("b:4: unknown setting 'key-kkkkkkkkkkkkkkkkkkkk...'"), std::string::npos) << report;
 }
 
 TEST(MakeSimulatedBoard, WithoutAFileIsTheMovingBuiltInBoard) {

@@ -2,6 +2,7 @@
 #include "HwmonScan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,11 +42,28 @@ const HwmonSensor* HwmonChip::Find(std::string_view sensorName) const {
   return nullptr;
 }
 
+// Opens a sysfs attribute for reading: non-blocking, and only when it is a regular file (as every
+// sysfs attribute is), so a FIFO or a device planted in a tree never holds up the reader.
+// Returns the descriptor, or -1 with errno set (EISDIR for a directory, EINVAL for anything else
+// that is not a regular file).
+static int OpenRegularFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 ReadStatus ReadSysfsInteger(const char* path, long long& value) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
-    return (errno == ENOENT || errno == ENOTDIR || errno == ENODEV || errno == ENXIO) ? ReadStatus::Gone
-                                                                                       : ReadStatus::Failed;
+    return (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == ENODEV || errno == ENXIO)
+               ? ReadStatus::Gone
+               : ReadStatus::Failed;
   }
   char buffer[kValueBufferSize];
   ssize_t count;

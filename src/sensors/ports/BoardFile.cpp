@@ -50,6 +50,18 @@ std::optional<long long> ParseNumber(std::string_view text) {
 }
 
 // Applies one "name = value" setting; returns what is wrong with it, or an empty string.
+// A setting's name as a message quotes it: at most kQuotedKeyLimit characters, anything but
+// printable ASCII shown as '?'. A message never quotes more of a line than its key, so a file
+// that is no board file (a secret one named by mistake or malice) is not echoed.
+constexpr std::size_t kQuotedKeyLimit = 24;
+
+std::string QuotedKey(std::string_view name) {
+  std::string quoted = "'";
+  for (const char c : name.substr(0, kQuotedKeyLimit)) quoted += (c >= 0x20 && c < 0x7F) ? c : '?';
+  if (name.size() > kQuotedKeyLimit) quoted += "...";
+  return quoted + "'";
+}
+
 std::string ApplySetting(std::string_view name, std::string_view valueText, BoardState& state) {
   const std::string key = Lower(name);
   const std::string word = Lower(valueText);
@@ -67,7 +79,7 @@ std::string ApplySetting(std::string_view name, std::string_view valueText, Boar
   } else if (key.starts_with("reg.")) {
     const auto index = key.size() == 6 ? ParseNumber("0x" + key.substr(4)) : std::nullopt;
     if (!index || *index >= static_cast<long long>(kLM78RegisterCount)) {
-      return "'" + std::string(name) + "' is not an LM78 register (reg.00 to reg.7F)";
+      return QuotedKey(name) + " is not an LM78 register (reg.00 to reg.7F)";
     }
     if (!numberIn(0, 255)) return "a register value is a number from 0 to 255";
     state.lm78Registers[static_cast<std::size_t>(*index)] = static_cast<std::uint8_t>(*number);
@@ -83,7 +95,7 @@ std::string ApplySetting(std::string_view name, std::string_view valueText, Boar
     }
     state.smbusErrorBits = static_cast<std::uint8_t>(*number);
   } else {
-    return "unknown setting '" + std::string(name) + "'";
+    return "unknown setting " + QuotedKey(name);
   }
   return {};
 }

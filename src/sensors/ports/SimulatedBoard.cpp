@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -64,26 +65,40 @@ std::chrono::system_clock::time_point WallTime(const timespec& time) {
           std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
-// Reads the file at path into text; returns 0 or the errno value of the failure.
-int ReadWholeFile(const std::string& path, std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return errno;
+// A board file larger than this is refused: no board needs more than a few hundred bytes.
+constexpr std::size_t kBoardFileLimit = 1024 * 1024;
+
+// Reads the board file at path into text. Returns an empty string, or why the file cannot be
+// read. Only a regular file is read, opened non-blocking (a FIFO or a device never holds up the
+// reader) and up to kBoardFileLimit bytes.
+std::string ReadBoardFile(const std::string& path, std::string& text) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return std::generic_category().message(errno);
+  std::string problem;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    problem = std::generic_category().message(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+  } else if (static_cast<std::uintmax_t>(info.st_size) > kBoardFileLimit) {
+    problem = "larger than 1 MiB";
+  }
   text.clear();
   char buffer[4096];
-  int error = 0;
-  for (;;) {
+  while (problem.empty()) {
     const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
     if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
+      // The file may grow while it is read.
+      if (text.size() + static_cast<std::size_t>(got) > kBoardFileLimit) problem = "larger than 1 MiB";
+      else text.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      error = errno;
-      break;
+      problem = std::generic_category().message(errno);
     }
   }
   ::close(descriptor);
-  return error;
+  return problem;
 }
 
 class FileSource final : public SimulatedBoard::Source {
@@ -105,8 +120,8 @@ class FileSource final : public SimulatedBoard::Source {
     }
     const auto readTime = std::chrono::system_clock::now();
     std::string text;
-    if (const int error = ReadWholeFile(path_, text); error != 0) {
-      ReportUnreadable(diagnostics, std::generic_category().message(error));
+    if (const std::string problem = ReadBoardFile(path_, text); !problem.empty()) {
+      ReportUnreadable(diagnostics, problem);
       return std::nullopt;
     }
     lastStamp_ = stamp;
