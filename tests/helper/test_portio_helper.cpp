@@ -390,6 +390,11 @@ struct SyscallCase {
 };
 
 TEST(HelperSandbox, TheFilterKillsTheProcessOnACallOutsideItsList) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's runtime makes system calls of its own in the child (the helper itself is
+  // built without one for that reason); the builds without a sanitizer run this test.
+  GTEST_SKIP() << "the filter cannot run inside a sanitizer's runtime";
+#endif
   const SyscallCase cases[] = {
       {"read", SYS_read, true},          {"sendto", SYS_sendto, true},
       {"pread64", SYS_pread64, true},    {"getpid", SYS_getpid, false},
