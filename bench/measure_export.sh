@@ -9,13 +9,4 @@ program="$(realpath "${1:-$here/../build/release/bin/varno}")"
 what="${2:-all}"
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
-xvfb_pid=$!
-read -r number <&3
-cleanup() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$runtime"; }
-trap cleanup EXIT
-
-python3 "$here/measure_export.py" "$what" --program "$program" --display ":$number" "${@:3}"
+"$here/with_display.sh" "$here/measure_export.py" "$what" --program "$program" "${@:3}"
