@@ -1,6 +1,7 @@
 // TLMThread: the monitoring thread that reads the sensors every interval and hands the readings on.
 #include "TLMThread.h"
 
+#include <chrono>
 #include <utility>
 
 #include "MonitorState.h"
@@ -38,6 +39,12 @@ void TLMThread::RunCycle() {
   // The user's correction applies to the sensor's value for the text, the bar and the alarm.
   ReadingValue& cpu = pass.readings[ReadingId::CpuTemp];
   if (cpu.ok()) cpu.value += Settings.TempAdj.load();
+  if (resetExtremes_.exchange(false, std::memory_order_relaxed)) {
+    using namespace std::chrono;
+    extremes_.Reset(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  }
+  extremes_.Add(pass.readings);
+  pass.extremes = extremes_;
 
   // The alarms see the pass as handed over (the plain ones only its two temperatures).
   const Readings readings = pass.readings;

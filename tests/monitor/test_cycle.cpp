@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 #include <ostream>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -25,6 +26,7 @@
 #include "MessageBoxes.h"
 #include "MonitorState.h"
 #include "PortSource.h"
+#include "ReadingExtremes.h"
 #include "RecordingPortDriver.h"
 #include "IniFile.h"
 #include "SettingsRecord.h"
@@ -513,6 +515,65 @@ TEST_F(CycleTest, MissingReadingsShowNotAvailableAndLeaveTheBarsWhereTheyAre) {
   EXPECT_EQ(main_->CPU_Temp->Caption(), QStringLiteral("n/a"));
   EXPECT_EQ(main_->CPU_Temp->Position(), 44);
   EXPECT_TRUE(boxes_.empty()) << "no alarm without a value";
+}
+
+// ---- Lowest and highest in the tool tips ------------------------------------------------------
+
+TEST_F(CycleTest, ToolTipsAndDescriptionsTellLowestAndHighestInTheUnitInForce) {
+  Readings readings;
+  readings.chipPresent = true;
+  readings.Set(ReadingId::CpuTemp, 40.0);
+  readings.Set(ReadingId::FanCpu, 3000.0);
+  Settings.TempAdj = 2;  // the values the window shows: 42 and 72
+  const QString before = cycletext::ClockText(QDateTime::currentMSecsSinceEpoch());
+  thread_ = MakeThread(std::make_unique<FixedSource>(&readings), /*createSuspended=*/true);
+  thread_->RunCycle();
+  const QString after = cycletext::ClockText(QDateTime::currentMSecsSinceEpoch());
+  const QString tip = main_->CPU_Temp->toolTip();
+  const QString since = tip.right(5);
+  EXPECT_TRUE(since == before || since == after) << tip.toStdString();
+  EXPECT_EQ(tip, QStringLiteral("Lowest 42") + kDegC + QStringLiteral(", highest 42") + kDegC +
+                     QStringLiteral(" since ") + since);
+
+  readings.Set(ReadingId::CpuTemp, 70.0);
+  thread_->RunCycle();
+  readings[ReadingId::CpuTemp] = ReadingValue{ReadingState::Timeout, 99};
+  readings[ReadingId::FanCpu] = {};
+  thread_->RunCycle();
+  readings.Set(ReadingId::CpuTemp, 40.0);
+  readings.Set(ReadingId::FanCpu, 2500.0);
+  thread_->RunCycle();
+  const QString celsius = QStringLiteral("Lowest 42") + kDegC + QStringLiteral(", highest 72") + kDegC +
+                          QStringLiteral(" since ") + since;
+  EXPECT_EQ(main_->CPU_Temp->toolTip(), celsius);
+  EXPECT_EQ(main_->CPU_Temp->accessibleDescription(), QStringLiteral("CPU temperature. ") + celsius);
+  EXPECT_EQ(main_->CPU_Fan->toolTip(), QStringLiteral("Lowest 2500, highest 3000 since ") + since);
+  EXPECT_EQ(main_->CPU_Fan->accessibleDescription(),
+            QStringLiteral("CPU fan speed. Lowest 2500, highest 3000 since ") + since);
+  // A reading that never had a value has neither.
+  EXPECT_EQ(main_->v5m->toolTip(), QString());
+  EXPECT_EQ(main_->v5m->accessibleDescription(), QStringLiteral("-5 V supply"));
+
+  Settings.MesUnits = false;
+  thread_->RunCycle();
+  const QString fahrenheit = QStringLiteral("Lowest 108") + kDegF + QStringLiteral(", highest 162") + kDegF +
+                             QStringLiteral(" since ") + since;
+  EXPECT_EQ(main_->CPU_Temp->toolTip(), fahrenheit);
+  EXPECT_EQ(main_->CPU_Temp->accessibleDescription(), QStringLiteral("CPU temperature. ") + fahrenheit);
+
+  // The mini window's bars carry the same in mini mode.
+  MiniMode = true;
+  thread_->RunCycle();
+  EXPECT_EQ(mini_->CPU_Temp1->toolTip(), fahrenheit);
+  MiniMode = false;
+  main_->Show();
+
+  // A reset starts afresh from the next cycle, even though the readings stay the same.
+  thread_->ResetExtremes();
+  thread_->RunCycle();
+  EXPECT_TRUE(main_->CPU_Temp->toolTip().startsWith(QStringLiteral("Lowest 108") + kDegF +
+                                                    QStringLiteral(", highest 108") + kDegF + QStringLiteral(" since ")))
+      << main_->CPU_Temp->toolTip().toStdString();
 }
 
 // ---- Mini mode --------------------------------------------------------------------------------
