@@ -6,7 +6,11 @@
 #include <QtGlobal>
 #include <ostream>
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -574,6 +578,70 @@ TEST_F(CycleTest, ToolTipsAndDescriptionsTellLowestAndHighestInTheUnitInForce) {
   EXPECT_TRUE(main_->CPU_Temp->toolTip().startsWith(QStringLiteral("Lowest 108") + kDegF +
                                                     QStringLiteral(", highest 108") + kDegF + QStringLiteral(" since ")))
       << main_->CPU_Temp->toolTip().toStdString();
+}
+
+// Chooses the context menu entry text of window from the keyboard. (The menu key is the window
+// system's: the offscreen platform has none, so these tests press Shift+F10.)
+bool ChooseFromContextMenu(QWidget* window, const QString& text, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                           QStringList* entries) {
+  bool chosen = false;
+  QTimer poll;  // the menu opens inside the key press's handling, in a loop of its own
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll.stop();
+    for (QAction* action : menu->actions()) {
+      entries->push_back(action->text());
+      if (chosen || action->text() != text) continue;
+      menu->setActiveAction(action);
+      chosen = true;
+    }
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  poll.start();
+  window->activateWindow();
+  window->setFocus();
+  // Through the window system's path, as a key press of the user's arrives.
+  QTest::keyClick(window->windowHandle(), key, modifiers);
+  ProcessUntil([&] { return !entries->isEmpty(); }, 3000);
+  QCoreApplication::processEvents();
+  return chosen;
+}
+
+TEST_F(CycleTest, ResetFromTheContextMenuOfEitherWindowByKeyboard) {
+  Readings readings;
+  readings.chipPresent = true;
+  readings.Set(ReadingId::MbTemp, 70.0);
+  thread_ = MakeThread(std::make_unique<FixedSource>(&readings), /*createSuspended=*/true);
+  main_->THR = thread_.get();
+  thread_->RunCycle();
+  readings.Set(ReadingId::MbTemp, 40.0);
+  thread_->RunCycle();
+  ASSERT_TRUE(main_->MB_Temp->toolTip().startsWith(QStringLiteral("Lowest 40") + kDegC + QStringLiteral(", highest 70")));
+
+  QStringList entries;
+  EXPECT_TRUE(ChooseFromContextMenu(main_.get(), QStringLiteral("Reset lowest/highest"), Qt::Key_F10, Qt::ShiftModifier,
+                                    &entries));
+  EXPECT_TRUE(entries.contains(QStringLiteral("Alarm log"))) << "one menu, the alarm entries with the new ones";
+  thread_->RunCycle();
+  EXPECT_TRUE(main_->MB_Temp->toolTip().startsWith(QStringLiteral("Lowest 40") + kDegC + QStringLiteral(", highest 40")))
+      << main_->MB_Temp->toolTip().toStdString();
+
+  readings.Set(ReadingId::MbTemp, 55.0);
+  MiniMode = true;
+  mini_->Show();
+  thread_->RunCycle();
+  EXPECT_TRUE(mini_->MB_Temp1->toolTip().startsWith(QStringLiteral("Lowest 40") + kDegC + QStringLiteral(", highest 55")));
+  entries.clear();
+  EXPECT_TRUE(ChooseFromContextMenu(mini_.get(), QStringLiteral("Reset lowest/highest"), Qt::Key_F10,
+                                    Qt::ShiftModifier, &entries));
+  readings.Set(ReadingId::MbTemp, 50.0);
+  thread_->RunCycle();
+  EXPECT_TRUE(mini_->MB_Temp1->toolTip().startsWith(QStringLiteral("Lowest 50") + kDegC + QStringLiteral(", highest 50")))
+      << mini_->MB_Temp1->toolTip().toStdString();
+  main_->THR = nullptr;
+  MiniMode = false;
 }
 
 // ---- Mini mode --------------------------------------------------------------------------------
