@@ -29,6 +29,7 @@
 #include "CycleText.h"
 #include "MessageBoxes.h"
 #include "MonitorState.h"
+#include "HistoryStore.h"
 #include "PortSource.h"
 #include "ReadingExtremes.h"
 #include "RecordingPortDriver.h"
@@ -642,6 +643,24 @@ TEST_F(CycleTest, ResetFromTheContextMenuOfEitherWindowByKeyboard) {
       << mini_->MB_Temp1->toolTip().toStdString();
   main_->THR = nullptr;
   MiniMode = false;
+}
+
+TEST_F(CycleTest, HistoryIsReadOnTheGuiThreadWhileTheMonitoringThreadWritesIt) {
+  Settings.Update = 0;  // cycles back to back: one sample a second
+  Settings.TempAdj = 8;
+  TLMThread& thread = RunningThread();
+  const std::shared_ptr<const HistoryStore> history = thread.History();
+  std::size_t reads = 0;
+  ASSERT_TRUE(ProcessUntil([&] {
+    ++reads;
+    const auto fine = history->Fine();
+    const auto minutes = history->Minutes();
+    return thread.CyclesCompleted() > 100 && !fine.empty() && !minutes.empty();
+  }));
+  const HistoryStore::Triple cpu = history->Fine().back().values[IndexOf(ReadingId::CpuTemp)];
+  ASSERT_TRUE(cpu.has());
+  EXPECT_EQ(cpu.lowest, 48.f) << "the value as shown, with TempAdj";
+  EXPECT_GT(reads, 1u);
 }
 
 // ---- Mini mode --------------------------------------------------------------------------------
