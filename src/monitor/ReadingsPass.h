@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ReadingExtremes.h"
 #include "ReadingSource.h"
 
 // One cycle's readings with what decides how they are shown.
@@ -18,6 +19,8 @@ struct ReadingsPass {
   // status line follows sensors that come and go.
   std::string source;
   std::string sourceDetails;
+  // The lowest and highest values up to and including this pass.
+  ReadingExtremes extremes;
 
   friend bool operator==(const ReadingsPass&, const ReadingsPass&) = default;
 };

@@ -1,6 +1,7 @@
 // TLMThread: the monitoring thread that reads the sensors every interval and hands the readings on.
 #include "TLMThread.h"
 
+#include <chrono>
 #include <utility>
 
 #include "MonitorState.h"
@@ -38,6 +39,13 @@ void TLMThread::RunCycle() {
   // The user's correction applies to the sensor's value for the text, the bar and the alarm.
   ReadingValue& cpu = pass.readings[ReadingId::CpuTemp];
   if (cpu.ok()) cpu.value += Settings.TempAdj.load();
+  using namespace std::chrono;
+  const std::int64_t wallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  if (resetExtremes_.exchange(false, std::memory_order_relaxed)) extremes_.Reset(wallMs);
+  extremes_.Add(pass.readings);
+  history_->Add(pass.readings, duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count(), wallMs,
+                HistoryStore::SlotFor(Settings.Update.load()));
+  pass.extremes = extremes_;
 
   // The alarms see the pass as handed over (the plain ones only its two temperatures).
   const Readings readings = pass.readings;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "AlarmRunner.h"
+#include "HistoryStore.h"
 #include "Alarms.h"
 #include "ReadingSource.h"
 #include "ReadingsExport.h"
@@ -33,7 +34,13 @@ class TLMThread final : public TThread {
   void RunCycle();
 
   // Cycles run to their end so far (their passes handed over, not necessarily shown yet).
+  // Any thread: the lowest and highest values start afresh with the next cycle.
+  void ResetExtremes() { resetExtremes_.store(true, std::memory_order_relaxed); }
+
   std::uint64_t CyclesCompleted() const { return cycles_.load(std::memory_order_acquire); }
+
+  // Every reading's last hour and last day; written by this thread, read by any.
+  std::shared_ptr<const HistoryStore> History() const { return history_; }
 
   // The latest completed cycle for the export, published after each cycle's alarms.
   std::shared_ptr<const LatestSnapshot> Latest() const { return latest_; }
@@ -47,6 +54,9 @@ class TLMThread final : public TThread {
   AlarmTargets alarms_;
   AlarmRunner alarmRunner_;
   std::optional<ReadingsPass> lastHanded_;
+  ReadingExtremes extremes_;  // this thread's own; each pass carries a copy
+  std::atomic<bool> resetExtremes_{true};
+  std::shared_ptr<HistoryStore> history_ = std::make_shared<HistoryStore>();
   std::atomic<std::uint64_t> cycles_{0};
   std::shared_ptr<LatestSnapshot> latest_ = std::make_shared<LatestSnapshot>();
 };

@@ -2,6 +2,9 @@
 #include "AlarmWindows.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QShortcut>
 #include <QPointer>
 #include <QScrollBar>
 #include <string>
@@ -14,6 +17,7 @@
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
+#include "TLMThread.h"
 #include "Unit1.h"
 
 namespace {
@@ -168,5 +172,27 @@ void AddAlarmMenu(TForm1& main) {
   });
   main.addAction(logAction);
   main.addAction(moreAction);
-  main.setContextMenuPolicy(Qt::ActionsContextMenu);
+  AddReadingsMenu(main);
+}
+
+void AddReadingsMenu(TForm& window) {
+  auto* resetAction = new QAction(QStringLiteral("Reset lowest/highest"), &window);
+  resetAction->setObjectName(QStringLiteral("ResetExtremesAction"));
+  QObject::connect(resetAction, &QAction::triggered, &window, [&window] {
+    TApplication::Guard(&window, "ResetExtremesAction", [] {
+      // The running monitor, if any: the thread starts afresh at its next cycle.
+      if (Form1 != nullptr && Form1->THR != nullptr) Form1->THR->ResetExtremes();
+    });
+  });
+  window.addAction(resetAction);
+  window.setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The menu key opens the menu through the window system; Shift+F10 is the program's own.
+  auto* shortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
+  shortcut->setObjectName(QStringLiteral("ContextMenuShortcut"));
+  QObject::connect(shortcut, &QShortcut::activated, &window, [&window] {
+    QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+    const QPoint local = focus->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, focus->mapTo(&window, local), focus->mapToGlobal(local));
+    QCoreApplication::sendEvent(&window, &event);
+  });
 }

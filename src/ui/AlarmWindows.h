@@ -50,3 +50,6 @@ class TForm1;
 // Adds "Alarm log" and "More alarm settings" to main's context menu; the windows are made at
 // their first opening and belong to main.
 void AddAlarmMenu(TForm1& main);
+// Adds "Reset lowest/highest" to window's context menu (the main and the mini window): the
+// running monitor's lowest and highest values start afresh.
+void AddReadingsMenu(TForm& window);

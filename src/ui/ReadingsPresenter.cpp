@@ -37,6 +37,10 @@ ReadingsPresenter::ReadingsPresenter(TForm* mainForm, TForm* miniForm, TStatusBa
     Find(mainForm, info.component, info.kind, main.label, main.bar);
     Target& mini = mini_[IndexOf(info.id)];
     Find(miniForm, info.miniComponent, info.kind, mini.label, mini.bar);
+    for (Target* target : {&main, &mini}) {
+      if (target->label) target->description = target->label->accessibleDescription();
+      if (target->bar) target->description = target->bar->accessibleDescription();
+    }
   }
 }
 
@@ -85,10 +89,16 @@ void ReadingsPresenter::Show(const ReadingsPass& pass) {
   }
   if (!readings.chipPresent) return;
 
+  const QString since = cycletext::ClockText(pass.extremes.sinceMs);
   for (const ReadingInfo& info : kReadingTable) {
     const ReadingValue& reading = readings[info.id];
+    const QString extremes = cycletext::ExtremesText(info.kind, pass.extremes[info.id], pass.celsius, since);
     ShowValue(main_[IndexOf(info.id)], reading, info.kind, pass.celsius);
-    if (pass.miniMode) ShowValue(mini_[IndexOf(info.id)], reading, info.kind, pass.celsius);
+    ShowExtremes(main_[IndexOf(info.id)], extremes);
+    if (pass.miniMode) {
+      ShowValue(mini_[IndexOf(info.id)], reading, info.kind, pass.celsius);
+      ShowExtremes(mini_[IndexOf(info.id)], extremes);
+    }
   }
 }
 
@@ -118,5 +128,18 @@ void ReadingsPresenter::ShowValue(Target& target, const ReadingValue& reading, R
   if (position && target.position != position) {
     target.position = position;
     if (target.bar) target.bar->setPosition(*position);
+  }
+}
+
+void ReadingsPresenter::ShowExtremes(Target& target, const QString& text) {
+  if (target.extremes == text) return;
+  target.extremes = text;
+  const QString description =
+      text.isEmpty() ? target.description
+                     : (target.description.isEmpty() ? text : target.description + QStringLiteral(". ") + text);
+  for (QWidget* widget : {static_cast<QWidget*>(target.label.data()), static_cast<QWidget*>(target.bar.data())}) {
+    if (widget == nullptr) continue;
+    widget->setToolTip(text);
+    widget->setAccessibleDescription(description);
   }
 }

@@ -20,7 +20,9 @@
 // "T/O", and its position follows the value in degrees Celsius (without one it stays where it
 // is); the mini window's bars are written only in mini mode; the status line says
 // "LM78-75 Not Detected" while the chip does not answer, and the credit line again once it does;
-// the credit line and its tool tip follow the source's description that the pass carries.
+// the credit line and its tool tip follow the source's description that the pass carries. Each
+// reading's tool tip, and its accessible description after the component's own, tell its lowest
+// and highest value since the start or the last reset.
 class ReadingsPresenter {
  public:
   // mainForm holds the components the table names; miniForm (may be null) the mini bars;
@@ -42,9 +44,13 @@ class ReadingsPresenter {
     QPointer<TProgressBar> bar;
     std::optional<QString> text;
     std::optional<int> position;
+    QString description;            // the component's own accessible description
+    std::optional<QString> extremes;  // the lowest/highest text last written
   };
 
   void ShowValue(Target& target, const ReadingValue& reading, ReadingKind kind, bool celsius);
+  // The tool tip and the accessible description: "Lowest 38°C, highest 71°C since 14:02".
+  static void ShowExtremes(Target& target, const QString& text);
 
   QPointer<TForm> mainForm_;
   QPointer<TStatusBar> status_;

@@ -1,6 +1,7 @@
 // TForm3: the mini window with the two temperatures and the way back to the main window.
 #include "Unit3.h"
 
+#include "AlarmWindows.h"
 #include "IniFile.h"
 #include "MonitorState.h"
 #include "SettingsPath.h"
@@ -12,6 +13,7 @@ TForm3* Form3 = nullptr;
 TForm3::TForm3(QWidget* parent) : TForm(parent) {
   setupUi(this);
   finishLoading();
+  AddReadingsMenu(*this);
 }
 
 void TForm3::Form3OnSetupShow() {

@@ -3,6 +3,7 @@
 presses "Exit" through it. Usage: accessibility_check.py <program> ; run inside a D-Bus
 session on an X display. Exits 0 when every check passed."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -73,7 +74,9 @@ def main():
             name = node.get_name() or ""
             description = node.get_description() or ""
             if description:
-                descriptions[description] = (role, name, node)
+                # The component's own description, then the reading's lowest and highest.
+                base, _, extremes = description.partition(". Lowest ")
+                descriptions[base] = (role, name, node, extremes)
             if role == "push button" and name == "Exit":
                 exit_button = node
             names.setdefault(role, []).append(name)
@@ -82,7 +85,10 @@ def main():
             if reading not in descriptions:
                 failures.append(f"no reading described as {reading!r}")
                 continue
-            role, name, node = descriptions[reading]
+            role, name, node, extremes = descriptions[reading]
+            if not re.fullmatch(r"-?[0-9.,]+(\u00b0[CF]|v)?, highest -?[0-9.,]+(\u00b0[CF]|v)? since [0-2][0-9]:[0-5][0-9]",
+                                extremes):
+                failures.append(f"{reading}: no lowest/highest in the description ({extremes!r})")
             if not name or name == "n/a":
                 failures.append(f"{reading}: no reading text ({name!r})")
             if role == "progress bar":

@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 #include <ostream>
+#include <QDateTime>
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -24,7 +29,9 @@
 #include "CycleText.h"
 #include "MessageBoxes.h"
 #include "MonitorState.h"
+#include "HistoryStore.h"
 #include "PortSource.h"
+#include "ReadingExtremes.h"
 #include "RecordingPortDriver.h"
 #include "IniFile.h"
 #include "SettingsRecord.h"
@@ -513,6 +520,147 @@ TEST_F(CycleTest, MissingReadingsShowNotAvailableAndLeaveTheBarsWhereTheyAre) {
   EXPECT_EQ(main_->CPU_Temp->Caption(), QStringLiteral("n/a"));
   EXPECT_EQ(main_->CPU_Temp->Position(), 44);
   EXPECT_TRUE(boxes_.empty()) << "no alarm without a value";
+}
+
+// ---- Lowest and highest in the tool tips ------------------------------------------------------
+
+TEST_F(CycleTest, ToolTipsAndDescriptionsTellLowestAndHighestInTheUnitInForce) {
+  Readings readings;
+  readings.chipPresent = true;
+  readings.Set(ReadingId::CpuTemp, 40.0);
+  readings.Set(ReadingId::FanCpu, 3000.0);
+  Settings.TempAdj = 2;  // the values the window shows: 42 and 72
+  const QString before = cycletext::ClockText(QDateTime::currentMSecsSinceEpoch());
+  thread_ = MakeThread(std::make_unique<FixedSource>(&readings), /*createSuspended=*/true);
+  thread_->RunCycle();
+  const QString after = cycletext::ClockText(QDateTime::currentMSecsSinceEpoch());
+  const QString tip = main_->CPU_Temp->toolTip();
+  const QString since = tip.right(5);
+  EXPECT_TRUE(since == before || since == after) << tip.toStdString();
+  EXPECT_EQ(tip, QStringLiteral("Lowest 42") + kDegC + QStringLiteral(", highest 42") + kDegC +
+                     QStringLiteral(" since ") + since);
+
+  readings.Set(ReadingId::CpuTemp, 70.0);
+  thread_->RunCycle();
+  readings[ReadingId::CpuTemp] = ReadingValue{ReadingState::Timeout, 99};
+  readings[ReadingId::FanCpu] = {};
+  thread_->RunCycle();
+  readings.Set(ReadingId::CpuTemp, 40.0);
+  readings.Set(ReadingId::FanCpu, 2500.0);
+  thread_->RunCycle();
+  const QString celsius = QStringLiteral("Lowest 42") + kDegC + QStringLiteral(", highest 72") + kDegC +
+                          QStringLiteral(" since ") + since;
+  EXPECT_EQ(main_->CPU_Temp->toolTip(), celsius);
+  EXPECT_EQ(main_->CPU_Temp->accessibleDescription(), QStringLiteral("CPU temperature. ") + celsius);
+  EXPECT_EQ(main_->CPU_Fan->toolTip(), QStringLiteral("Lowest 2500, highest 3000 since ") + since);
+  EXPECT_EQ(main_->CPU_Fan->accessibleDescription(),
+            QStringLiteral("CPU fan speed. Lowest 2500, highest 3000 since ") + since);
+  // A reading that never had a value has neither.
+  EXPECT_EQ(main_->v5m->toolTip(), QString());
+  EXPECT_EQ(main_->v5m->accessibleDescription(), QStringLiteral("-5 V supply"));
+
+  Settings.MesUnits = false;
+  thread_->RunCycle();
+  const QString fahrenheit = QStringLiteral("Lowest 108") + kDegF + QStringLiteral(", highest 162") + kDegF +
+                             QStringLiteral(" since ") + since;
+  EXPECT_EQ(main_->CPU_Temp->toolTip(), fahrenheit);
+  EXPECT_EQ(main_->CPU_Temp->accessibleDescription(), QStringLiteral("CPU temperature. ") + fahrenheit);
+
+  // The mini window's bars carry the same in mini mode.
+  MiniMode = true;
+  thread_->RunCycle();
+  EXPECT_EQ(mini_->CPU_Temp1->toolTip(), fahrenheit);
+  MiniMode = false;
+  main_->Show();
+
+  // A reset starts afresh from the next cycle, even though the readings stay the same.
+  thread_->ResetExtremes();
+  thread_->RunCycle();
+  EXPECT_TRUE(main_->CPU_Temp->toolTip().startsWith(QStringLiteral("Lowest 108") + kDegF +
+                                                    QStringLiteral(", highest 108") + kDegF + QStringLiteral(" since ")))
+      << main_->CPU_Temp->toolTip().toStdString();
+}
+
+// Chooses the context menu entry text of window from the keyboard. (The menu key is the window
+// system's: the offscreen platform has none, so these tests press Shift+F10.)
+bool ChooseFromContextMenu(QWidget* window, const QString& text, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                           QStringList* entries) {
+  bool chosen = false;
+  QTimer poll;  // the menu opens inside the key press's handling, in a loop of its own
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll.stop();
+    for (QAction* action : menu->actions()) {
+      entries->push_back(action->text());
+      if (chosen || action->text() != text) continue;
+      menu->setActiveAction(action);
+      chosen = true;
+    }
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  poll.start();
+  window->activateWindow();
+  window->setFocus();
+  // Through the window system's path, as a key press of the user's arrives.
+  QTest::keyClick(window->windowHandle(), key, modifiers);
+  ProcessUntil([&] { return !entries->isEmpty(); }, 3000);
+  QCoreApplication::processEvents();
+  return chosen;
+}
+
+TEST_F(CycleTest, ResetFromTheContextMenuOfEitherWindowByKeyboard) {
+  Readings readings;
+  readings.chipPresent = true;
+  readings.Set(ReadingId::MbTemp, 70.0);
+  thread_ = MakeThread(std::make_unique<FixedSource>(&readings), /*createSuspended=*/true);
+  main_->THR = thread_.get();
+  thread_->RunCycle();
+  readings.Set(ReadingId::MbTemp, 40.0);
+  thread_->RunCycle();
+  ASSERT_TRUE(main_->MB_Temp->toolTip().startsWith(QStringLiteral("Lowest 40") + kDegC + QStringLiteral(", highest 70")));
+
+  QStringList entries;
+  EXPECT_TRUE(ChooseFromContextMenu(main_.get(), QStringLiteral("Reset lowest/highest"), Qt::Key_F10, Qt::ShiftModifier,
+                                    &entries));
+  EXPECT_TRUE(entries.contains(QStringLiteral("Alarm log"))) << "one menu, the alarm entries with the new ones";
+  thread_->RunCycle();
+  EXPECT_TRUE(main_->MB_Temp->toolTip().startsWith(QStringLiteral("Lowest 40") + kDegC + QStringLiteral(", highest 40")))
+      << main_->MB_Temp->toolTip().toStdString();
+
+  readings.Set(ReadingId::MbTemp, 55.0);
+  MiniMode = true;
+  mini_->Show();
+  thread_->RunCycle();
+  EXPECT_TRUE(mini_->MB_Temp1->toolTip().startsWith(QStringLiteral("Lowest 40") + kDegC + QStringLiteral(", highest 55")));
+  entries.clear();
+  EXPECT_TRUE(ChooseFromContextMenu(mini_.get(), QStringLiteral("Reset lowest/highest"), Qt::Key_F10,
+                                    Qt::ShiftModifier, &entries));
+  readings.Set(ReadingId::MbTemp, 50.0);
+  thread_->RunCycle();
+  EXPECT_TRUE(mini_->MB_Temp1->toolTip().startsWith(QStringLiteral("Lowest 50") + kDegC + QStringLiteral(", highest 50")))
+      << mini_->MB_Temp1->toolTip().toStdString();
+  main_->THR = nullptr;
+  MiniMode = false;
+}
+
+TEST_F(CycleTest, HistoryIsReadOnTheGuiThreadWhileTheMonitoringThreadWritesIt) {
+  Settings.Update = 0;  // cycles back to back: one sample a second
+  Settings.TempAdj = 8;
+  TLMThread& thread = RunningThread();
+  const std::shared_ptr<const HistoryStore> history = thread.History();
+  std::size_t reads = 0;
+  ASSERT_TRUE(ProcessUntil([&] {
+    ++reads;
+    const auto fine = history->Fine();
+    const auto minutes = history->Minutes();
+    return thread.CyclesCompleted() > 100 && !fine.empty() && !minutes.empty();
+  }));
+  const HistoryStore::Triple cpu = history->Fine().back().values[IndexOf(ReadingId::CpuTemp)];
+  ASSERT_TRUE(cpu.has());
+  EXPECT_EQ(cpu.lowest, 48.f) << "the value as shown, with TempAdj";
+  EXPECT_GT(reads, 1u);
 }
 
 // ---- Mini mode --------------------------------------------------------------------------------

@@ -1,0 +1,261 @@
+// The lowest and highest values of the readings, and their texts in both units.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QString>
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+#include "HistoryStore.h"
+#include "ReadingExtremes.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// ---- Lowest and highest ----------------------------------------------------------------------
+
+struct Step {
+  bool chipPresent = true;
+  ReadingState state = ReadingState::Ok;
+  double value = 0;
+  bool resetBefore = false;
+};
+
+struct ExtremesCase {
+  const char* name;
+  std::vector<Step> steps;  // the CPU temperature of each pass
+  ReadingExtremes::Range expected;
+};
+
+void PrintTo(const ExtremesCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtremesOfPasses : public ::testing::TestWithParam<ExtremesCase> {};
+
+TEST_P(ExtremesOfPasses, KeepOnlyValues) {
+  const ExtremesCase& c = GetParam();
+  ReadingExtremes extremes;
+  extremes.Reset(1000);
+  for (const Step& step : c.steps) {
+    if (step.resetBefore) extremes.Reset(2000);
+    Readings readings;
+    readings.chipPresent = step.chipPresent;
+    readings[ReadingId::CpuTemp] = ReadingValue{step.state, step.value};
+    readings.Set(ReadingId::FanCpu, 3000.0);  // another reading is kept apart
+    extremes.Add(readings);
+  }
+  EXPECT_EQ(extremes[ReadingId::CpuTemp].any, c.expected.any);
+  if (c.expected.any) {
+    EXPECT_EQ(extremes[ReadingId::CpuTemp].lowest, c.expected.lowest);
+    EXPECT_EQ(extremes[ReadingId::CpuTemp].highest, c.expected.highest);
+  }
+  EXPECT_EQ(extremes[ReadingId::MbTemp].any, false);
+  const bool anyPass = [&] {
+    for (const Step& s : c.steps)
+      if (s.chipPresent) return true;
+    return false;
+  }();
+  EXPECT_EQ(extremes[ReadingId::FanCpu].any, anyPass);
+}
+
+constexpr auto kOk = ReadingState::Ok;
+constexpr auto kTimeout = ReadingState::Timeout;
+constexpr auto kMissing = ReadingState::Missing;
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, ExtremesOfPasses,
+    ::testing::Values(
+        ExtremesCase{"RiseAndFall", {{true, kOk, 40}, {true, kOk, 70}, {true, kOk, 40}}, {true, 40, 70}},
+        ExtremesCase{"TimeoutIsNoValue", {{true, kTimeout, 0}, {true, kOk, 50}, {true, kTimeout, 99}}, {true, 50, 50}},
+        ExtremesCase{"MissingIsNoValue", {{true, kOk, 45}, {true, kMissing, 0}, {true, kMissing, -3}}, {true, 45, 45}},
+        ExtremesCase{"NeverAValue", {{true, kMissing, 0}, {true, kTimeout, 0}}, {false, 0, 0}},
+        ExtremesCase{"AbsentChipIsNoValue", {{false, kOk, 90}, {true, kOk, 41}}, {true, 41, 41}},
+        ExtremesCase{"BelowZero", {{true, kOk, -5}, {true, kOk, 3}, {true, kOk, -12}}, {true, -12, 3}},
+        ExtremesCase{"ResetForgetsTheEarlierValues",
+                     {{true, kOk, 20}, {true, kOk, 90}, {true, kOk, 50, true}, {true, kOk, 55}},
+                     {true, 50, 55}},
+        ExtremesCase{"ResetThenNoValue", {{true, kOk, 20}, {true, kTimeout, 0, true}}, {false, 0, 0}}),
+    [](const ::testing::TestParamInfo<ExtremesCase>& info) { return std::string(info.param.name); });
+
+TEST(Extremes, ResetSetsTheTimeAndPassesCompareByIt) {
+  ReadingExtremes a;
+  a.Reset(1000);
+  ReadingExtremes b = a;
+  EXPECT_EQ(a, b);
+  b.Reset(2000);
+  EXPECT_NE(a, b) << "a reset must reach the window even when the readings stay the same";
+  EXPECT_EQ(b.sinceMs, 2000);
+}
+
+// ---- Texts -----------------------------------------------------------------------------------
+
+struct TextCase {
+  const char* name;
+  ReadingKind kind;
+  ReadingExtremes::Range range;
+  bool celsius;
+  const char* expected;  // UTF-8
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtremesTexts : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ExtremesTexts, InTheUnitInForce) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(cycletext::ExtremesText(c.kind, c.range, c.celsius, QStringLiteral("14:02")), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExtremesTexts,
+    ::testing::Values(
+        TextCase{"Celsius", ReadingKind::Temperature, {true, 38, 71}, true, "Lowest 38°C, highest 71°C since 14:02"},
+        TextCase{"Fahrenheit", ReadingKind::Temperature, {true, 38, 71}, false,
+                 "Lowest 100°F, highest 160°F since 14:02"},
+        TextCase{"BelowZeroFahrenheit", ReadingKind::Temperature, {true, -5, 0}, false,
+                 "Lowest 23°F, highest 32°F since 14:02"},
+        TextCase{"Fan", ReadingKind::Fan, {true, 2045, 4500}, true, "Lowest 2045, highest 4500 since 14:02"},
+        TextCase{"NegativeSupply", ReadingKind::Voltage, {true, -12.14, -11.86}, true,
+                 "Lowest -12.1v, highest -11.9v since 14:02"},
+        TextCase{"NoValueYet", ReadingKind::Temperature, {false, 0, 0}, true, ""}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(Extremes, ClockTextIsLocalHoursAndMinutes) {
+  const QDateTime local(QDate(2026, 12, 13), QTime(14, 2, 59));
+  EXPECT_EQ(cycletext::ClockText(local.toMSecsSinceEpoch()), QStringLiteral("14:02"));
+  const QDateTime morning(QDate(2026, 12, 13), QTime(7, 5));
+  EXPECT_EQ(cycletext::ClockText(morning.toMSecsSinceEpoch()), QStringLiteral("07:05"));
+}
+
+}  // namespace
+
+// ---- The history store -----------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000;
+constexpr std::int64_t kMinute = 60 * kSecond;
+constexpr std::int64_t kHour = 60 * kMinute;
+
+// Every reading with a value that follows the time, or none while in a gap.
+Readings AllReadingsAt(std::int64_t ms, bool gap) {
+  Readings readings;
+  readings.chipPresent = true;
+  for (const ReadingInfo& info : kReadingTable)
+    if (!gap) readings.Set(info.id, static_cast<double>((ms / kSecond) % 60));
+  return readings;
+}
+
+struct StoreCase {
+  const char* name;
+  std::int64_t cycleMs;   // time between cycles
+  int update;             // the Update setting
+  std::int64_t spanMs;    // how long the cycles run
+  std::size_t fine;       // samples of the last hour (the open one included)
+  std::size_t minutes;    // minutes (the open one included)
+  std::int64_t gapFrom = -1, gapTo = -1;        // readings without values in [from, to)
+  std::int64_t wallJumpAt = -1, wallJumpBy = 0;  // the wall clock set forward or back
+};
+
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
+
+class StoreBounds : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(StoreBounds, KeepsTheLastHourAndOneTripleAMinuteForADay) {
+  const StoreCase& c = GetParam();
+  HistoryStore store;
+  std::int64_t wallOffset = 1'700'000'000'000;
+  std::int64_t previousWall = 0;
+  for (std::int64_t t = 0; t < c.spanMs; t += c.cycleMs) {
+    if (c.wallJumpAt >= 0 && t >= c.wallJumpAt && t - c.cycleMs < c.wallJumpAt) wallOffset += c.wallJumpBy;
+    const bool gap = t >= c.gapFrom && t < c.gapTo;
+    store.Add(AllReadingsAt(t, gap), t, t + wallOffset, HistoryStore::SlotFor(c.update));
+    previousWall = t + wallOffset;
+  }
+  const auto fine = store.Fine();
+  const auto minutes = store.Minutes();
+  EXPECT_EQ(fine.size(), c.fine);
+  EXPECT_EQ(minutes.size(), c.minutes);
+  ASSERT_FALSE(fine.empty());
+  const std::int64_t last = (c.spanMs - 1) / c.cycleMs * c.cycleMs;
+  // Nothing older than an hour / a day, and the newest cycle is there, at its wall time.
+  EXPECT_LE(last - fine.front().steadyMs, HistoryStore::kFineSpanMs);
+  EXPECT_LE(last - minutes.front().steadyMs, HistoryStore::kCoarseSpanMs);
+  EXPECT_LE(last - fine.back().steadyMs, HistoryStore::SlotFor(c.update));
+  EXPECT_LE(previousWall - fine.back().wallMs, HistoryStore::SlotFor(c.update));
+  for (std::size_t i = 1; i < fine.size(); ++i) ASSERT_LT(fine[i - 1].steadyMs, fine[i].steadyMs);
+  // A gap is a gap in every tier; outside it every sample has all eleven readings.
+  for (const auto* tier : {&fine, &minutes}) {
+    for (const HistoryStore::Sample& s : *tier) {
+      const bool inGap = s.steadyMs >= c.gapFrom && s.steadyMs + kMinute <= c.gapTo;
+      const bool clear = s.steadyMs + kMinute <= c.gapFrom || s.steadyMs >= c.gapTo;
+      for (const HistoryStore::Triple& v : s.values) {
+        if (tier == &fine && s.steadyMs >= c.gapFrom && s.steadyMs < c.gapTo) {
+          EXPECT_FALSE(v.has()) << s.steadyMs;
+        }
+        if (inGap) {
+          EXPECT_FALSE(v.has()) << s.steadyMs;
+        }
+        if (clear) {
+          ASSERT_TRUE(v.has()) << s.steadyMs;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, StoreBounds,
+    ::testing::Values(
+        StoreCase{"HourAtOneSecond", kSecond, 1000, kHour, 3600, 60},
+        StoreCase{"HourAt250ms", 250, 250, kHour, 14400, 60},
+        StoreCase{"HourBackToBackCombinedPerSecond", 10, 0, kHour, 3600, 60},
+        StoreCase{"HourAt10msCombinedPerQuarterSecond", 10, 10, kHour, 14400, 60},
+        StoreCase{"DayAtOneSecond", kSecond, 1000, 24 * kHour, 3601, 1440},
+        StoreCase{"TwoDaysAtOneMinute", kMinute, 60000, 48 * kHour, 61, 1441},
+        StoreCase{"GapOfNotAvailable", kSecond, 1000, kHour, 3600, 60, 10 * kMinute, 20 * kMinute},
+        StoreCase{"WallClockSetBackTwoHours", kSecond, 1000, kHour, 3600, 60, -1, -1, 30 * kMinute, -2 * kHour},
+        StoreCase{"WallClockSetForwardADay", kSecond, 1000, 2 * kHour, 3601, 120, -1, -1, 90 * kMinute, 24 * kHour}),
+    [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
+TEST(Store, AMinuteIsItsLowestAverageAndHighestOfTheValuesOnly) {
+  HistoryStore store;
+  std::vector<HistoryStore::Sample> closed;
+  store.OnMinuteClosed([&](const HistoryStore::Sample& s) { closed.push_back(s); });
+  for (std::int64_t t = 0; t <= kMinute; t += kSecond) {
+    Readings readings;
+    readings.chipPresent = true;
+    readings.Set(ReadingId::CpuTemp, static_cast<double>(t / kSecond));  // 0 .. 59, then 60
+    if (t % (10 * kSecond) == 0) readings[ReadingId::MbTemp] = ReadingValue{ReadingState::Timeout, 99};
+    else readings.Set(ReadingId::MbTemp, 30.0);
+    store.Add(readings, t, 5000 + t, HistoryStore::SlotFor(1000));
+  }
+  ASSERT_EQ(closed.size(), 1u);
+  const HistoryStore::Triple cpu = closed[0].values[IndexOf(ReadingId::CpuTemp)];
+  EXPECT_EQ(cpu.lowest, 0.f);
+  EXPECT_FLOAT_EQ(cpu.average, 29.5f);
+  EXPECT_EQ(cpu.highest, 59.f);
+  const HistoryStore::Triple mb = closed[0].values[IndexOf(ReadingId::MbTemp)];
+  EXPECT_EQ(mb.highest, 30.f) << "a T/O is no value";
+  EXPECT_FALSE(closed[0].values[IndexOf(ReadingId::V5)].has());
+  EXPECT_EQ(closed[0].wallMs, 5000);
+  // The open minute is read with the closed ones.
+  const auto minutes = store.Minutes();
+  ASSERT_EQ(minutes.size(), 2u);
+  EXPECT_EQ(minutes[1].values[IndexOf(ReadingId::CpuTemp)].average, 60.f);
+}
+
+TEST(Store, FullDayOfElevenReadingsStaysUnderFourMegabytes) {
+  HistoryStore store;
+  const std::int64_t slot = HistoryStore::SlotFor(250);
+  for (std::int64_t t = 0; t < 24 * kHour; t += slot) store.Add(AllReadingsAt(t, false), t, t, slot);
+  EXPECT_EQ(store.Fine().size(), HistoryStore::kMaxFineSamples + 1);
+  const std::size_t bytes = store.MemoryBytes();
+  EXPECT_LT(bytes, 4u * 1024 * 1024);
+  std::printf("full store: %zu bytes\n", bytes);
+}
+
+}  // namespace
