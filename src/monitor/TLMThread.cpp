@@ -46,6 +46,7 @@ void TLMThread::RunCycle() {
   history_->Add(pass.readings, duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count(), wallMs,
                 HistoryStore::SlotFor(Settings.Update.load()));
   pass.extremes = extremes_;
+  latestExtremes_->Publish(extremes_);
 
   // The alarms see the pass as handed over (the plain ones only its two temperatures).
   const Readings readings = pass.readings;
