@@ -199,6 +199,9 @@ void AddReadingsMenu(TForm& window) {
     TApplication::Guard(&window, "HistoryAction", [] { OpenHistoryWindow(); });
   });
   window.addAction(historyAction);
+  // The monitor usually sits beside the window the user works in: its tool tips (each reading's
+  // lowest and highest) show on hovering without activating it first.
+  window.setAttribute(Qt::WA_AlwaysShowToolTips);
   auto* doubleClick = new DoubleClickOpensHistory(&window);
   for (const ReadingInfo& info : kReadingTable)
     for (const char* name : {info.component, info.miniComponent})

@@ -27,6 +27,7 @@ struct HistoryGraph {
   };
   QString title;  // "Temperatures"
   QString unit;   // the value axis' title: "°C"
+  QString labelFormat = QStringLiteral("%.0f");  // the value axis' labels (printf style)
   std::vector<Line> lines;
   std::vector<Level> levels;
 };
@@ -35,6 +36,7 @@ struct HistoryChartData {
   qint64 fromMs = 0;  // the period shown, ms since the epoch
   qint64 toMs = 0;
   QString timeFormat;  // the time axis' labels: "HH:mm"
+  int timeTicks = 7;   // labels on the time axis, both ends included
   std::vector<HistoryGraph> graphs;
 };
 

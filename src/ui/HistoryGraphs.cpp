@@ -47,8 +47,11 @@ std::vector<std::vector<QPointF>> RunsOf(const std::vector<HistoryStore::Sample>
 }
 
 QString LineName(const ReadingInfo& info, const HistoryView& view) {
+  // The graph says what kind of reading it is: "CPU", "Mainboard", "Chassis", "+3.3 V".
   QString name = QString::fromUtf8(info.caption);
-  name[0] = name[0].toUpper();
+  for (const char* kind : {" temperature", " fan"})
+    if (name.endsWith(QLatin1String(kind))) name.chop(static_cast<int>(qstrlen(kind)));
+  if (info.kind != ReadingKind::Voltage) name[0] = name[0].toUpper();
   const ReadingExtremes::Range& range = view.extremes[info.id];
   if (!range.any) return name;
   return name + QStringLiteral(": ") + cycletext::ValueText(info.kind, range.lowest, view.celsius) +
@@ -91,7 +94,10 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
   HistoryChartData data;
   data.toMs = view.nowWallMs;
   data.fromMs = view.nowWallMs - PeriodMs(view.period);
-  data.timeFormat = view.period == HistoryPeriod::FiveMinutes ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+  // A label a minute for five minutes; every ten minutes for the hour, every four hours for the day.
+  const bool minutes = view.period == HistoryPeriod::FiveMinutes;
+  data.timeFormat = minutes ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+  data.timeTicks = minutes ? 6 : 7;
 
   // Only the samples within the period (a copy may reach a little further back).
   const std::int64_t fromSteady = view.nowSteadyMs - PeriodMs(view.period);
@@ -100,9 +106,12 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
   const std::vector<HistoryStore::Sample> within(first, samples.end());
 
   const QString degrees = QString::fromUtf8("\xC2\xB0") + (view.celsius ? QLatin1Char('C') : QLatin1Char('F'));
-  data.graphs = {HistoryGraph{QStringLiteral("Temperatures"), degrees, {}, {}},
-                 HistoryGraph{QStringLiteral("Fans"), QStringLiteral("rpm"), {}, {}},
-                 HistoryGraph{QStringLiteral("Voltages"), QStringLiteral("V"), {}, {}}};
+  const QString whole = QStringLiteral("%.0f");
+  // The legends give each reading's lowest and highest since the start or the last reset.
+  const QString since = QStringLiteral(", lowest to highest since ") + cycletext::ClockText(view.extremes.sinceMs);
+  data.graphs = {HistoryGraph{QStringLiteral("Temperatures") + since, degrees, whole, {}, {}},
+                 HistoryGraph{QStringLiteral("Fans") + since, QStringLiteral("rpm"), whole, {}, {}},
+                 HistoryGraph{QStringLiteral("Voltages") + since, QStringLiteral("V"), QStringLiteral("%.1f"), {}, {}}};
   for (const ReadingInfo& info : kReadingTable) {
     HistoryGraph& graph = data.graphs[static_cast<std::size_t>(info.kind)];
     graph.lines.push_back({LineName(info, view), ReadingColour(info.id), RunsOf(within, IndexOf(info.id), info.kind, view)});

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QPointer>
 #include <QShortcut>
 #include <chrono>
@@ -26,13 +27,6 @@ QString& ModulePathOverride() {
 QPointer<THistoryForm>& TheHistoryForm() {
   static QPointer<THistoryForm> form;
   return form;
-}
-
-// The module's one library handle: loaded once, kept till the program ends (Qt Charts' types
-// stay registered with Qt).
-QLibrary& ChartsLibrary() {
-  static QLibrary* library = new QLibrary;
-  return *library;
 }
 
 }  // namespace
@@ -68,18 +62,19 @@ QString THistoryForm::ChartsModulePath() {
 void THistoryForm::setChartsModulePath(const QString& path) { ModulePathOverride() = path; }
 
 void THistoryForm::HistoryFormOnSetupShow() {
+  LoadCharts();  // first: the window is placed as it will be shown
   TAsciiIniFile ini(SettingsFilePath());
   setBottom(ini.ReadInteger(kSection, "HistPos_BOTTOM", 0));
   setLeft(ini.ReadInteger(kSection, "HistPos_LEFT", 0));
   ini.Close();
-  LoadCharts();
 }
 
 void THistoryForm::LoadCharts() {
   if (chartsTried_) return;
   chartsTried_ = true;
-  QLibrary& library = ChartsLibrary();
-  if (!library.isLoaded()) library.setFileName(ChartsModulePath());
+  // Once loaded the module stays till the program ends (a QLibrary does not unload it when it
+  // goes): the graphs' types stay registered with Qt.
+  QLibrary library(ChartsModulePath());
   auto* make = reinterpret_cast<MakeHistoryChartsFunction*>(library.resolve(kMakeHistoryChartsSymbol));
   if (make == nullptr) {
     Unavailable->setText(QStringLiteral("The graphs cannot be shown: ") + library.errorString());

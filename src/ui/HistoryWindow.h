@@ -1,7 +1,6 @@
 // THistoryForm: the "History" window, graphs of every reading's recent past.
 #pragma once
 
-#include <QLibrary>
 #include <QTimer>
 #include <memory>
 

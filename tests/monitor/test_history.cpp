@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <algorithm>
 #include <QString>
 #include <cstdio>
 #include <ostream>
@@ -259,3 +260,22 @@ TEST(Store, FullDayOfElevenReadingsStaysUnderFourMegabytes) {
 }
 
 }  // namespace
+
+TEST(Store, AShorterPeriodCopiesOnlyItsOwnSamples) {
+  HistoryStore store;
+  const std::int64_t start = 5 * kHour;
+  std::int64_t now = start;
+  for (; now < start + 10 * kMinute; now += kSecond)
+    store.Add(AllReadingsAt(now, false), now, now + 1'700'000'000'000, HistoryStore::SlotFor(1000));
+  const std::int64_t last = now - kSecond;
+  for (const std::int64_t since : {last - 5 * kMinute, last, last + 1, start - kHour}) {
+    const std::vector<HistoryStore::Sample> all = store.Fine();
+    const std::vector<HistoryStore::Sample> part = store.FineSince(since);
+    const auto expected = std::count_if(all.begin(), all.end(), [since](const auto& s) { return s.steadyMs >= since; });
+    ASSERT_EQ(static_cast<std::ptrdiff_t>(part.size()), expected) << "since " << since - start;
+    if (!part.empty()) {
+      EXPECT_GE(part.front().steadyMs, since);
+      EXPECT_EQ(part.back().steadyMs, all.back().steadyMs);
+    }
+  }
+}

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr qreal kLegendWidth = 250;
+
 class ChartsWidget final : public QWidget, public HistoryCharts {
  public:
   explicit ChartsWidget(QWidget* parent) : QWidget(parent) {
@@ -38,6 +40,9 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
   void AddView() {
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignRight);
+    // One legend width for all graphs, so their time axes line up.
+    chart->legend()->setMinimumWidth(kLegendWidth);
+    chart->legend()->setMaximumWidth(kLegendWidth);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     auto* view = new QChartView(chart, this);
@@ -60,9 +65,10 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     auto* time = new QDateTimeAxis;
     time->setFormat(data.timeFormat);
     time->setRange(QDateTime::fromMSecsSinceEpoch(data.fromMs), QDateTime::fromMSecsSinceEpoch(data.toMs));
-    time->setTickCount(7);
+    time->setTickCount(data.timeTicks);
     auto* values = new QValueAxis;
     values->setTitleText(graph.unit);
+    values->setLabelFormat(graph.labelFormat);
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
 

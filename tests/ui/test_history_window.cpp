@@ -1,0 +1,200 @@
+// The history window: what its graphs draw from the store, and the window with the real module.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "HistoryGraphs.h"
+#include "HistoryWindow.h"
+#include "IniFile.h"
+#include "SettingsPath.h"
+#include "SettingsRecord.h"
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000;
+constexpr std::int64_t kMinute = 60 * kSecond;
+constexpr std::int64_t kNowSteady = 10'000'000;
+constexpr std::int64_t kNowWall = 1'765'000'000'000;
+
+// A sample of every reading at value (NaN: no value) that started ageMs before now.
+HistoryStore::Sample SampleAt(std::int64_t ageMs, float value, std::int64_t wallOffset = 0) {
+  HistoryStore::Sample s;
+  s.steadyMs = kNowSteady - ageMs;
+  s.wallMs = kNowWall - ageMs + wallOffset;
+  s.values.fill({value, value, value});
+  return s;
+}
+
+HistoryView ViewOf(HistoryPeriod period, bool celsius = true) {
+  HistoryView view;
+  view.period = period;
+  view.nowSteadyMs = kNowSteady;
+  view.nowWallMs = kNowWall;
+  view.celsius = celsius;
+  view.cpuLimitC = 70;
+  view.mbLimitC = 50;
+  view.cpuAlarmOn = true;
+  return view;
+}
+
+const HistoryGraph::Line& LineOf(const HistoryChartData& data, ReadingId id) {
+  std::size_t graph = static_cast<std::size_t>(kReadingTable[IndexOf(id)].kind);
+  std::size_t line = 0;
+  for (const ReadingInfo& info : kReadingTable) {
+    if (info.id == id) break;
+    if (static_cast<std::size_t>(info.kind) == graph) ++line;
+  }
+  return data.graphs[graph].lines[line];
+}
+
+std::vector<double> ValuesOf(const HistoryGraph::Line& line) {
+  std::vector<double> values;
+  for (const auto& run : line.runs)
+    for (const QPointF& p : run) values.push_back(p.y());
+  return values;
+}
+
+TEST(HistoryGraphs, ThreeGraphsWithEveryReadingOnceInItsColourAndTheAlarmLimits) {
+  const HistoryChartData data = MakeHistoryChartData({SampleAt(30 * kSecond, 40)}, ViewOf(HistoryPeriod::OneHour));
+  ASSERT_EQ(data.graphs.size(), 3u);
+  EXPECT_EQ(data.graphs[0].lines.size(), 2u);
+  EXPECT_EQ(data.graphs[1].lines.size(), 3u);
+  EXPECT_EQ(data.graphs[2].lines.size(), 6u);
+  for (const HistoryGraph& graph : data.graphs) {
+    std::vector<QRgb> colours;
+    for (const HistoryGraph::Line& line : graph.lines) colours.push_back(line.colour.rgb());
+    std::sort(colours.begin(), colours.end());
+    EXPECT_EQ(std::adjacent_find(colours.begin(), colours.end()), colours.end()) << "two lines alike in " << graph.title.toStdString();
+  }
+  ASSERT_EQ(data.graphs[0].levels.size(), 2u);
+  EXPECT_EQ(data.graphs[0].levels[0].name, QString::fromUtf8("CPU alarm at 70°C"));
+  EXPECT_EQ(data.graphs[0].levels[1].name, QString::fromUtf8("Mainboard alarm at 50°C (off)"));
+  EXPECT_TRUE(data.graphs[1].levels.empty());
+  EXPECT_EQ(data.toMs - data.fromMs, 60 * kMinute);
+}
+
+struct UnitCase {
+  bool celsius;
+  double point;      // 40 °C as drawn
+  double cpuLimit;   // 70 °C as drawn
+  const char* unit;
+  const char* cpuName;  // with lowest 38 °C and highest 71 °C
+};
+
+class HistoryGraphUnits : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(HistoryGraphUnits, TemperaturesAndLimitsInTheUnitInForceOthersUnchanged) {
+  const UnitCase& c = GetParam();
+  HistoryView view = ViewOf(HistoryPeriod::FiveMinutes, c.celsius);
+  view.extremes.ranges[IndexOf(ReadingId::CpuTemp)] = {true, 38, 71};
+  const HistoryChartData data = MakeHistoryChartData({SampleAt(10 * kSecond, 40)}, view);
+  EXPECT_EQ(ValuesOf(LineOf(data, ReadingId::CpuTemp)), std::vector<double>{c.point});
+  EXPECT_EQ(ValuesOf(LineOf(data, ReadingId::FanCpu)), std::vector<double>{40});
+  EXPECT_EQ(ValuesOf(LineOf(data, ReadingId::V12)), std::vector<double>{40});
+  EXPECT_DOUBLE_EQ(data.graphs[0].levels[0].value, c.cpuLimit);
+  EXPECT_EQ(data.graphs[0].unit, QString::fromUtf8(c.unit));
+  EXPECT_EQ(LineOf(data, ReadingId::CpuTemp).name, QString::fromUtf8(c.cpuName));
+  EXPECT_EQ(LineOf(data, ReadingId::MbTemp).name, QStringLiteral("Mainboard"));  // no value yet
+}
+
+INSTANTIATE_TEST_SUITE_P(BothUnits, HistoryGraphUnits,
+                         ::testing::Values(UnitCase{true, 40, 70, "°C", "CPU: 38°C to 71°C"},
+                                           UnitCase{false, 104, 158, "°F", "CPU: 100°F to 160°F"}),
+                         [](const auto& info) { return info.param.celsius ? "Celsius" : "Fahrenheit"; });
+
+TEST(HistoryGraphs, AGapBreaksTheLineAndSamplesBeforeThePeriodAreLeftOut) {
+  const float none = std::nanf("");
+  const std::vector<HistoryStore::Sample> samples = {
+      SampleAt(6 * kMinute, 99),  // before the five minutes
+      SampleAt(4 * kMinute, 40), SampleAt(3 * kMinute, 41), SampleAt(2 * kMinute, none),
+      SampleAt(1 * kMinute, 42), SampleAt(0, 43)};
+  const HistoryChartData data = MakeHistoryChartData(samples, ViewOf(HistoryPeriod::FiveMinutes));
+  const HistoryGraph::Line& line = LineOf(data, ReadingId::MbTemp);
+  ASSERT_EQ(line.runs.size(), 2u);
+  EXPECT_EQ(line.runs[0].size(), 2u);
+  EXPECT_EQ(line.runs[1].size(), 2u);
+  EXPECT_EQ(ValuesOf(line), (std::vector<double>{40, 41, 42, 43}));
+}
+
+TEST(HistoryGraphs, SamplesArePlacedByTheirAgeWhateverTheWallClockSaid) {
+  // The wall clock was set back an hour after the first sample was taken.
+  const std::vector<HistoryStore::Sample> samples = {SampleAt(2 * kMinute, 40, 0),
+                                                     SampleAt(1 * kMinute, 41, -60 * kMinute)};
+  const HistoryChartData data = MakeHistoryChartData(samples, ViewOf(HistoryPeriod::FiveMinutes));
+  const HistoryGraph::Line& line = LineOf(data, ReadingId::CpuTemp);
+  ASSERT_EQ(line.runs.size(), 1u);
+  ASSERT_EQ(line.runs[0].size(), 2u);
+  EXPECT_DOUBLE_EQ(line.runs[0][0].x(), static_cast<double>(kNowWall - 2 * kMinute));
+  EXPECT_DOUBLE_EQ(line.runs[0][1].x(), static_cast<double>(kNowWall - 1 * kMinute));
+}
+
+TEST(HistoryGraphs, AnHourOfQuarterSecondsIsSlicedWithoutLosingAPeak) {
+  std::vector<HistoryStore::Sample> samples;
+  const std::size_t n = 14400;  // an hour at 250 ms
+  for (std::size_t i = 0; i < n; ++i) samples.push_back(SampleAt(static_cast<std::int64_t>(n - i) * 250, i == 7777 ? 95.f : 40.f));
+  const HistoryChartData data = MakeHistoryChartData(samples, ViewOf(HistoryPeriod::OneHour));
+  const HistoryGraph::Line& line = LineOf(data, ReadingId::CpuTemp);
+  const std::vector<double> values = ValuesOf(line);
+  EXPECT_LE(values.size(), 2 * kMaxSlicesPerLine);
+  EXPECT_EQ(*std::max_element(values.begin(), values.end()), 95);
+  EXPECT_EQ(*std::min_element(values.begin(), values.end()), 40);
+  for (const auto& run : line.runs)
+    EXPECT_TRUE(std::is_sorted(run.begin(), run.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+}
+
+// The window as a user opens it: its place from the settings file, the real graph module.
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    SetSettingsFile(dir_.filePath(QStringLiteral("VARNO.INI")).toStdString());
+    THistoryForm::setChartsModulePath(QStringLiteral(VARNO_HISTORY_CHARTS));
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(HistoryWindowTest, OpensAtItsStoredPlaceDrawsThreeGraphsAndStoresItsPlaceAtClosing) {
+  {
+    TAsciiIniFile ini(SettingsFilePath());
+    ini.WriteInteger(kSection, "HistPos_LEFT", 120);
+    ini.WriteInteger(kSection, "HistPos_BOTTOM", 80);
+    ini.UpdateFile();
+  }
+  THistoryForm form;
+  form.resize(form.minimumSize());  // on the small test screen whole, where it was put
+  form.Show();
+  QTest::qWait(400);  // the window system's frame becomes known
+  EXPECT_EQ(form.Left(), 120);
+  EXPECT_EQ(form.Bottom(), 80);
+  EXPECT_FALSE(form.Unavailable->isVisible());
+  const QList<QChartView*> graphs = form.findChildren<QChartView*>();
+  ASSERT_EQ(graphs.size(), 3);
+  EXPECT_TRUE(graphs[0]->accessibleName().startsWith(QStringLiteral("Temperatures")));
+  EXPECT_TRUE(graphs[0]->accessibleDescription().contains(QStringLiteral("CPU alarm at")));
+  form.Period->setCurrentIndex(2);  // a day: drawn again at once
+  EXPECT_EQ(form.findChildren<QChartView*>().size(), 3);
+  form.setLeft(200);
+  form.setBottom(150);
+  form.Close();
+  TAsciiIniFile ini(SettingsFilePath());
+  EXPECT_EQ(ini.ReadInteger(kSection, "HistPos_LEFT", 0), 200);
+  EXPECT_EQ(ini.ReadInteger(kSection, "HistPos_BOTTOM", 0), 150);
+}
+
+TEST_F(HistoryWindowTest, WithoutTheModuleTheWindowSaysWhyAndShowsNoGraphs) {
+  THistoryForm::setChartsModulePath(dir_.filePath(QStringLiteral("missing.so")));
+  THistoryForm form;
+  form.Show();
+  EXPECT_TRUE(form.Unavailable->isVisible());
+  EXPECT_TRUE(form.Unavailable->text().startsWith(QStringLiteral("The graphs cannot be shown: ")));
+  EXPECT_TRUE(form.findChildren<QChartView*>().isEmpty());
+  form.Refresh();  // nothing to draw into, no crash
+}
+
+}  // namespace
