@@ -240,6 +240,10 @@ void Desktop::click(int x, int y) const {
            QStringLiteral("1")});
 }
 
+void Desktop::moveMouse(int x, int y) const {
+  xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+}
+
 void Desktop::typeText(const QString& text) const {
   xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
