@@ -240,6 +240,12 @@ void Desktop::click(int x, int y) const {
            QStringLiteral("1")});
 }
 
+void Desktop::doubleClick(int x, int y) const {
+  xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+           QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+           QStringLiteral("1")});
+}
+
 void Desktop::moveMouse(int x, int y) const {
   xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
 }

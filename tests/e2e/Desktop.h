@@ -52,6 +52,7 @@ class Desktop {
 
   // Input through the X test extension (xdotool).
   void click(int x, int y) const;
+  void doubleClick(int x, int y) const;
   void moveMouse(int x, int y) const;
   void typeText(const QString& text) const;
   void key(const QString& keys) const;  // xdotool key names, e.g. "Tab", "ctrl+a"

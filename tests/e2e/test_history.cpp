@@ -16,6 +16,8 @@ namespace {
 
 // The main window's CPU temperature bar (client area).
 const QPoint kCpuBar(88, 168);
+// The CPU fan's value.
+const QPoint kCpuFan(96, 64);
 
 bool IsLineRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
 bool IsToolTipYellow(QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 170 && qBlue(p) < 235; }
@@ -47,7 +49,7 @@ class HistoryUnderWindowManager : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-TEST_F(HistoryUnderWindowManager, ToolTipAndGraphShowTheRiseAndFallOpenedByKeyboard) {
+TEST_F(HistoryUnderWindowManager, ToolTipAndGraphShowTheRiseAndFallOpenedByKeyboardAndDoubleClick) {
   writeFile("VARNO.INI", "[Settings]\r\nUpdate=250\r\nMesUnits=True\r\nHistPos_LEFT=280\r\nHistPos_BOTTOM=40\r\n");
   boardAt(40);
   ProgramRun run(desktop, dir.path(), {QStringLiteral("--simulate=") + path("board.txt")});
@@ -124,12 +126,20 @@ TEST_F(HistoryUnderWindowManager, ToolTipAndGraphShowTheRiseAndFallOpenedByKeybo
   EXPECT_TRUE(lowAfter);
 
   // Escape closes it; its place is stored.
+  const QPoint place = desktop.frameGeometry(*history).topLeft();
   desktop.key(QStringLiteral("Escape"));
   QElapsedTimer timer;
   timer.start();
   while (desktop.isViewable(*history) && timer.elapsed() < 5000) QThread::msleep(20);
   EXPECT_FALSE(desktop.isViewable(*history));
   EXPECT_TRUE(readFile(path("VARNO.INI")).contains("HistPos_LEFT=280"));
+
+  // A double click on a reading opens it again, where it was.
+  const QPoint fan = desktop.geometry(*main).topLeft() + kCpuFan;
+  desktop.doubleClick(fan.x(), fan.y());
+  const auto again = desktop.waitForViewable(QStringLiteral("History"), 5000);
+  ASSERT_TRUE(again) << "a double click on the CPU fan opened nothing";
+  EXPECT_EQ(desktop.frameGeometry(*again).topLeft(), place);
 }
 
 }  // namespace
