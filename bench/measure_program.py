@@ -4,6 +4,9 @@
   startup   time from the start of the process until the main window is viewable (median of N)
   idle      CPU seconds the program uses in a minute at the default 1 s interval, and its
             resident memory after that minute
+  history   resident memory after a settle time with the history window never opened, then
+            5 s after a double click on a reading opened it (Qt Charts loaded); with --peer,
+            the same program of before (no history) measured in turn, for the first figure
   flood     100,000 cycles back to back (Update=0): resident memory growth, and how long clicks
             on the main window's switch button and the mini window's return button take until
             the other window is on screen
@@ -219,6 +222,40 @@ def measure_idle(args, display):
     print(f"resident memory after {args.settle + args.seconds:.0f} s: {rss / 1024:.1f} MB [target <= 35 MB]")
 
 
+CPU_FAN = (6 + 68 + 22, 7 + 49 + 8)  # main window's CPU fan value, client coordinates
+
+
+def maps_charts(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return "libQt6Charts" in f.read()
+
+
+def measure_history(args, display):
+    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
+    for run in range(args.runs):
+        for label, program in programs:  # interleaved: one of each in turn
+            p = Program(program, args.display, settings=["Update=1000"])
+            w = wait_viewable(display, MAIN, 10)
+            if not w:
+                raise SystemExit("the main window never appeared")
+            time.sleep(args.settle)
+            closed = rss_kb(p.proc.pid)
+            line = f"run {run + 1} {label}: never opened {closed / 1024:.1f} MB (Qt Charts mapped: {maps_charts(p.proc.pid)})"
+            if label == "this":
+                x, y = display.origin(w)
+                display.click(x + CPU_FAN[0], y + CPU_FAN[1])
+                time.sleep(0.05)
+                display.click(x + CPU_FAN[0], y + CPU_FAN[1])
+                if not wait_viewable(display, "History", 10):
+                    raise SystemExit("the history window never appeared")
+                time.sleep(5)
+                opened = rss_kb(p.proc.pid)
+                line += f"; opened {opened / 1024:.1f} MB (Qt Charts mapped: {maps_charts(p.proc.pid)})"
+            print(line, flush=True)
+            p.stop()
+            time.sleep(0.5)
+
+
 def click_delays(display, rounds):
     """Clicks to the mini window and back; returns the delays until the other window is viewable."""
     delays = []
@@ -274,7 +311,7 @@ def measure_flood(args, display):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["startup", "idle", "flood", "all"])
+    parser.add_argument("what", choices=["startup", "idle", "flood", "history", "all"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--display", required=True)
     parser.add_argument("--runs", type=int, default=10)
@@ -282,12 +319,15 @@ def main():
     parser.add_argument("--settle", type=float, default=5)
     parser.add_argument("--cycles", type=int, default=100000)
     parser.add_argument("--on-top", action="store_true", help="flood with AlOntop (a batch every cycle)")
+    parser.add_argument("--peer", help="history: the program of before, measured in turn")
     args = parser.parse_args()
     display = Display(args.display)
     if args.what in ("startup", "all"):
         measure_startup(args, display)
     if args.what in ("idle", "all"):
         measure_idle(args, display)
+    if args.what == "history":
+        measure_history(args, display)
     if args.what in ("flood", "all"):
         measure_flood(args, display)
         args.on_top = not args.on_top
