@@ -3,12 +3,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "AlarmRunner.h"
 #include "HistoryStore.h"
 #include "Alarms.h"
+#include "HistoryFile.h"
 #include "ReadingSource.h"
 #include "ReadingsExport.h"
 #include "ReadingsPass.h"
@@ -21,6 +24,8 @@
 // (PassHandoff: a newer pass replaces one not yet shown), where a presenter writes what changed.
 // A pass that equals the previous one is not handed over again, except in mini mode, where every
 // cycle hides the main window anew. Alarms wait for their sound and box (TThread::Synchronize).
+class TAsciiIniFile;
+
 class TLMThread final : public TThread {
  public:
   // Starts running at once unless createSuspended (then Start() or RunCycle() by hand).
@@ -45,10 +50,28 @@ class TLMThread final : public TThread {
   // The latest completed cycle for the export, published after each cycle's alarms.
   std::shared_ptr<const LatestSnapshot> Latest() const { return latest_; }
 
+  // Appends each minute of the history, as it closes, to the file that HistoryFile= in the
+  // settings names (nothing when the key is empty or missing); the file is opened now and
+  // closed with the thread. Trouble with it is told once (HistoryFile): in the status line
+  // through the alarms' Notice, or without windows as a line through their report. Call once,
+  // from the thread that made this one, before or after Start().
+  void KeepHistoryFile(const TAsciiIniFile& settings);
+
+  // The clock the cycle reads (ms on the monotonic clock, ms since the epoch); the system's
+  // unless replaced before the thread starts (tests run minutes in a moment this way).
+  struct Clock {
+    std::function<std::int64_t()> steadyMs;
+    std::function<std::int64_t()> wallMs;
+  };
+  void UseClock(Clock clock) { clock_ = std::move(clock); }
+
  protected:
   void Execute() override;
 
  private:
+  // Tells the user of trouble with the history file; any thread.
+  void TellHistoryTrouble(const std::string& message) const;
+
   std::unique_ptr<ReadingSource> source_;
   PassHandoff handoff_;
   AlarmTargets alarms_;
@@ -57,6 +80,8 @@ class TLMThread final : public TThread {
   ReadingExtremes extremes_;  // this thread's own; each pass carries a copy
   std::atomic<bool> resetExtremes_{true};
   std::shared_ptr<HistoryStore> history_ = std::make_shared<HistoryStore>();
+  std::unique_ptr<HistoryFile> historyFile_;  // written by this thread only, from the store's callback
+  Clock clock_;
   std::atomic<std::uint64_t> cycles_{0};
   std::shared_ptr<LatestSnapshot> latest_ = std::make_shared<LatestSnapshot>();
 };

@@ -1,0 +1,220 @@
+// HistoryFile: every reading's history kept in a CSV file, one line a minute, so it outlives the run.
+#include "HistoryFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Digits after the point per kind: whole degrees are read, the average has a fraction; a fan's
+// fraction of an rpm means nothing; supplies are read in steps of 16 mV or finer.
+int DecimalsOf(ReadingKind kind) {
+  switch (kind) {
+    case ReadingKind::Temperature:
+      return 1;
+    case ReadingKind::Fan:
+      return 0;
+    case ReadingKind::Voltage:
+      return 3;
+  }
+  return 3;
+}
+
+// A number with a fixed count of decimals, a point whatever the locale; "-0.0" is written "0.0".
+void AppendNumber(std::string& out, float value, int decimals) {
+  if (!std::isfinite(value)) return;  // no value a reader could take
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                       std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return;
+  std::string_view number(text, static_cast<std::size_t>(end - text));
+  if (number.front() == '-' && number.find_first_not_of("-0.") == std::string_view::npos) number.remove_prefix(1);
+  out += number;
+}
+
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// "2026-12-13T09:41:07+01:00": seconds since the epoch shown at the given offset east of UTC.
+std::string IsoTime(std::int64_t seconds, int utcOffsetSeconds) {
+  const std::time_t shifted = static_cast<std::time_t>(seconds + utcOffsetSeconds);
+  std::tm civil{};
+  if (::gmtime_r(&shifted, &civil) == nullptr) return "";
+  char text[40];
+  const int year = civil.tm_year + 1900;
+  if (year < 0 || year > 9999) return "";
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, civil.tm_mon + 1, civil.tm_mday,
+                civil.tm_hour, civil.tm_min, civil.tm_sec);
+  std::string out = text;
+  const int offset = utcOffsetSeconds < 0 ? -utcOffsetSeconds : utcOffsetSeconds;
+  out += utcOffsetSeconds < 0 ? '-' : '+';
+  AppendTwoDigits(out, offset / 3600);
+  out += ':';
+  AppendTwoDigits(out, offset / 60 % 60);
+  return out;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::string HistoryCsvHeader() {
+  std::string header = "time";
+  for (const ReadingInfo& info : kReadingTable)
+    for (const char* suffix : {"_min", "_avg", "_max"}) {
+      header += ',';
+      header += info.key;
+      header += suffix;
+    }
+  header += '\n';
+  return header;
+}
+
+std::string HistoryCsvLine(const HistoryStore::Sample& minute, int utcOffsetSeconds) {
+  // Whole seconds, rounded down also before 1970.
+  const std::int64_t seconds = minute.wallMs / 1000 - (minute.wallMs % 1000 < 0 ? 1 : 0);
+  std::string line = IsoTime(seconds, utcOffsetSeconds);
+  for (const ReadingInfo& info : kReadingTable) {
+    const HistoryStore::Triple& v = minute.values[IndexOf(info.id)];
+    const int decimals = DecimalsOf(info.kind);
+    for (const float value : {v.lowest, v.average, v.highest}) {
+      line += ',';
+      if (v.has()) AppendNumber(line, value, decimals);
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+int LocalUtcOffsetSeconds(std::int64_t wallMs) {
+  const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) return 0;
+  return static_cast<int>(local.tm_gmtoff);
+}
+
+std::optional<std::string> ResolveHistoryFilePath(std::string_view setting, std::string_view settingsFile,
+                                                  const char* home, std::string& error) {
+  if (setting.empty()) {
+    error = "no file named";
+    return std::nullopt;
+  }
+  std::string path;
+  if (setting == "~" || setting.substr(0, 2) == "~/") {
+    const std::string_view homeDir = home != nullptr ? std::string_view(home) : std::string_view();
+    if (homeDir.empty() || homeDir.front() != '/') {
+      error = "no home folder for '~' ($HOME is not an absolute path)";
+      return std::nullopt;
+    }
+    path = homeDir;
+    if (path.back() != '/') path += '/';
+    path += setting.substr(setting.size() > 1 ? 2 : 1);
+  } else if (setting.front() == '/') {
+    path = setting;
+  } else {
+    // Beside the settings file; a settings file named without a folder is in the current one.
+    const std::size_t slash = settingsFile.rfind('/');
+    if (slash != std::string_view::npos) path = settingsFile.substr(0, slash + 1);
+    path += setting;
+  }
+  if (path.size() >= PATH_MAX || path.find('\0') != std::string::npos) {
+    error = "the name is not a usable path";
+    return std::nullopt;
+  }
+  return path;
+}
+
+HistoryFile::HistoryFile(std::string path) : path_(std::move(path)) {}
+
+HistoryFile::~HistoryFile() { Close(); }
+
+void HistoryFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<std::string> HistoryFile::Trouble(const std::string& what) {
+  if (told_) return std::nullopt;
+  told_ = true;
+  return "History file not written: " + path_ + ": " + what;
+}
+
+std::optional<std::string> HistoryFile::EnsureOpen() {
+  if (fd_ >= 0) {
+    // Still the file of that name? One that was removed or renamed away is left for a new one.
+    struct stat named {};
+    struct stat held {};
+    if (::stat(path_.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      return std::nullopt;
+    Close();
+  }
+  // Something there that is not a regular file is not even opened (opening a device can act).
+  struct stat before {};
+  if (::stat(path_.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return "not a regular file";
+  // Non-blocking: a FIFO put there meanwhile without a reader fails at once instead of waiting.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return Reason(errno);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return "not a regular file";
+  }
+  fd_ = fd;
+  midLine_ = false;
+  if (opened.st_size == 0) {
+    const auto reason = Write(HistoryCsvHeader());
+    if (reason) Close();  // the next minute looks again whether the file still wants its header
+    return reason;
+  }
+  // A file that ends within a line gets its end first, so the next line is whole. The file is
+  // held write-only: its last byte is read through a second look at the same file.
+  const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reader >= 0) {
+    struct stat seen {};
+    char last = '\n';
+    if (::fstat(reader, &seen) == 0 && seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino &&
+        ::pread(reader, &last, 1, opened.st_size - 1) == 1 && last != '\n')
+      midLine_ = true;
+    ::close(reader);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> HistoryFile::Write(const std::string& text) {
+  const std::string data = midLine_ ? "\n" + text : text;
+  ssize_t written;
+  do {
+    written = ::write(fd_, data.data(), data.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return Reason(errno);
+  if (static_cast<std::size_t>(written) != data.size()) {
+    midLine_ = true;
+    return "the disk took only part of a line (full?)";
+  }
+  midLine_ = false;
+  return std::nullopt;
+}
+
+std::optional<std::string> HistoryFile::Open() {
+  if (const auto reason = EnsureOpen()) return Trouble(*reason);
+  return std::nullopt;
+}
+
+std::optional<std::string> HistoryFile::Append(const HistoryStore::Sample& minute) {
+  if (const auto reason = EnsureOpen()) return Trouble(*reason);
+  if (const auto reason = Write(HistoryCsvLine(minute, LocalUtcOffsetSeconds(minute.wallMs))))
+    return Trouble(*reason);
+  told_ = false;  // written: the next trouble is news again
+  return std::nullopt;
+}
