@@ -2,6 +2,7 @@
 #include "HistoryStore.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -107,6 +108,16 @@ std::vector<HistoryStore::Sample> HistoryStore::Fine() const {
   std::lock_guard lock(mutex_);
   std::vector<Sample> copy(fine_.begin(), fine_.end());
   if (openFine_.active) copy.push_back(openFine_.Closed());
+  return copy;
+}
+
+std::vector<HistoryStore::Sample> HistoryStore::FineSince(std::int64_t sinceSteadyMs) const {
+  std::lock_guard lock(mutex_);
+  // Samples are in the order they were taken; the monotonic clock orders them by start.
+  auto first = fine_.end();
+  while (first != fine_.begin() && std::prev(first)->steadyMs >= sinceSteadyMs) --first;
+  std::vector<Sample> copy(first, fine_.end());
+  if (openFine_.active && openFine_.sample.steadyMs >= sinceSteadyMs) copy.push_back(openFine_.Closed());
   return copy;
 }
 

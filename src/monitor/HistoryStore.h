@@ -56,6 +56,8 @@ class HistoryStore {
 
   // Copies of the tiers, oldest first; the open sample and the open minute are included last.
   std::vector<Sample> Fine() const;
+  // The last hour's samples that start at or after sinceSteadyMs (a shorter period's copy).
+  std::vector<Sample> FineSince(std::int64_t sinceSteadyMs) const;
   std::vector<Sample> Minutes() const;
 
   // Bytes held by the samples (the tiers' element storage).

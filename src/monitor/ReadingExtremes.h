@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "ReadingSource.h"
 
@@ -42,6 +43,24 @@ struct ReadingExtremes {
   const Range& operator[](ReadingId id) const { return ranges[IndexOf(id)]; }
 
   friend bool operator==(const ReadingExtremes&, const ReadingExtremes&) = default;
+};
+
+// The monitoring thread's latest lowest and highest values for windows that ask for them
+// (the history window's legend); either thread, copied whole under a lock.
+class LatestExtremes {
+ public:
+  void Publish(const ReadingExtremes& extremes) {
+    std::lock_guard lock(mutex_);
+    extremes_ = extremes;
+  }
+  ReadingExtremes Get() const {
+    std::lock_guard lock(mutex_);
+    return extremes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  ReadingExtremes extremes_;
 };
 
 namespace cycletext {

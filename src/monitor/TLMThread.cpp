@@ -93,6 +93,7 @@ void TLMThread::RunCycle() {
   extremes_.Add(pass.readings);
   history_->Add(pass.readings, clock_.steadyMs(), wallMs, HistoryStore::SlotFor(Settings.Update.load()));
   pass.extremes = extremes_;
+  latestExtremes_->Publish(extremes_);
 
   // The alarms see the pass as handed over (the plain ones only its two temperatures).
   const Readings readings = pass.readings;

@@ -46,6 +46,8 @@ class TLMThread final : public TThread {
 
   // Every reading's last hour and last day; written by this thread, read by any.
   std::shared_ptr<const HistoryStore> History() const { return history_; }
+  // The lowest and highest values as of the latest cycle; written by this thread, read by any.
+  std::shared_ptr<const LatestExtremes> Extremes() const { return latestExtremes_; }
 
   // The latest completed cycle for the export, published after each cycle's alarms.
   std::shared_ptr<const LatestSnapshot> Latest() const { return latest_; }
@@ -80,6 +82,7 @@ class TLMThread final : public TThread {
   ReadingExtremes extremes_;  // this thread's own; each pass carries a copy
   std::atomic<bool> resetExtremes_{true};
   std::shared_ptr<HistoryStore> history_ = std::make_shared<HistoryStore>();
+  std::shared_ptr<LatestExtremes> latestExtremes_ = std::make_shared<LatestExtremes>();
   std::unique_ptr<HistoryFile> historyFile_;  // written by this thread only, from the store's callback
   Clock clock_;
   std::atomic<std::uint64_t> cycles_{0};

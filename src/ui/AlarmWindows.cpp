@@ -12,6 +12,8 @@
 #include "AlarmCommand.h"
 #include "AlarmLog.h"
 #include "AlarmSettings.h"
+#include "HistoryWindow.h"
+#include "ReadingTable.h"
 #include "Conversions.h"
 #include "IniFile.h"
 #include "SettingsPath.h"
@@ -175,7 +177,34 @@ void AddAlarmMenu(TForm1& main) {
   AddReadingsMenu(main);
 }
 
+namespace {
+
+// Opens the history window when a reading is double-clicked.
+class DoubleClickOpensHistory final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    TApplication::Guard(qobject_cast<QWidget*>(watched), "ReadingOnDblClick", [] { OpenHistoryWindow(); });
+    return true;
+  }
+};
+
+}  // namespace
+
 void AddReadingsMenu(TForm& window) {
+  auto* historyAction = new QAction(QStringLiteral("History\u2026"), &window);
+  historyAction->setObjectName(QStringLiteral("HistoryAction"));
+  QObject::connect(historyAction, &QAction::triggered, &window, [&window] {
+    TApplication::Guard(&window, "HistoryAction", [] { OpenHistoryWindow(); });
+  });
+  window.addAction(historyAction);
+  auto* doubleClick = new DoubleClickOpensHistory(&window);
+  for (const ReadingInfo& info : kReadingTable)
+    for (const char* name : {info.component, info.miniComponent})
+      if (name != nullptr)
+        if (QWidget* reading = window.findChild<QWidget*>(QString::fromLatin1(name))) reading->installEventFilter(doubleClick);
+
   auto* resetAction = new QAction(QStringLiteral("Reset lowest/highest"), &window);
   resetAction->setObjectName(QStringLiteral("ResetExtremesAction"));
   QObject::connect(resetAction, &QAction::triggered, &window, [&window] {

@@ -50,6 +50,7 @@ class TForm1;
 // Adds "Alarm log" and "More alarm settings" to main's context menu; the windows are made at
 // their first opening and belong to main.
 void AddAlarmMenu(TForm1& main);
-// Adds "Reset lowest/highest" to window's context menu (the main and the mini window): the
-// running monitor's lowest and highest values start afresh.
+// Adds "History…" and "Reset lowest/highest" to window's context menu (the main and the mini
+// window): the first opens the history window (as does a double click on a reading), the second
+// starts the running monitor's lowest and highest values afresh.
 void AddReadingsMenu(TForm& window);

@@ -1,0 +1,120 @@
+// Turns the history of the readings into what the history window's three graphs draw.
+#include "HistoryGraphs.h"
+
+#include <algorithm>
+
+#include "CycleText.h"
+
+namespace {
+
+double Shown(ReadingKind kind, double value, bool celsius) {
+  if (kind == ReadingKind::Temperature && !celsius) return value * 9.0 / 5.0 + 32.0;
+  return value;
+}
+
+// One reading's runs of points: each slice of samples gives its lowest and its highest (one point
+// when they are equal); a slice without a value breaks the line.
+std::vector<std::vector<QPointF>> RunsOf(const std::vector<HistoryStore::Sample>& samples, std::size_t index,
+                                         ReadingKind kind, const HistoryView& view) {
+  std::vector<std::vector<QPointF>> runs;
+  const std::size_t n = samples.size();
+  const std::size_t slices = std::min(n, kMaxSlicesPerLine);
+  bool open = false;
+  for (std::size_t s = 0; s < slices; ++s) {
+    const std::size_t begin = s * n / slices;
+    const std::size_t end = (s + 1) * n / slices;
+    float lowest = 0, highest = 0;
+    bool any = false;
+    for (std::size_t i = begin; i < end; ++i) {
+      const HistoryStore::Triple& t = samples[i].values[index];
+      if (!t.has()) continue;
+      lowest = any ? std::min(lowest, t.lowest) : t.lowest;
+      highest = any ? std::max(highest, t.highest) : t.highest;
+      any = true;
+    }
+    if (!any) {
+      open = false;
+      continue;
+    }
+    if (!open) runs.emplace_back();
+    open = true;
+    const double x =
+        static_cast<double>(view.nowWallMs - (view.nowSteadyMs - samples[begin].steadyMs));
+    runs.back().emplace_back(x, Shown(kind, lowest, view.celsius));
+    if (highest != lowest) runs.back().emplace_back(x, Shown(kind, highest, view.celsius));
+  }
+  return runs;
+}
+
+QString LineName(const ReadingInfo& info, const HistoryView& view) {
+  QString name = QString::fromUtf8(info.caption);
+  name[0] = name[0].toUpper();
+  const ReadingExtremes::Range& range = view.extremes[info.id];
+  if (!range.any) return name;
+  return name + QStringLiteral(": ") + cycletext::ValueText(info.kind, range.lowest, view.celsius) +
+         QStringLiteral(" to ") + cycletext::ValueText(info.kind, range.highest, view.celsius);
+}
+
+}  // namespace
+
+std::int64_t PeriodMs(HistoryPeriod period) {
+  switch (period) {
+    case HistoryPeriod::FiveMinutes:
+      return 5LL * 60 * 1000;
+    case HistoryPeriod::OneHour:
+      return 60LL * 60 * 1000;
+    case HistoryPeriod::OneDay:
+      break;
+  }
+  return 24LL * 60 * 60 * 1000;
+}
+
+QColor ReadingColour(ReadingId id) {
+  // The CPU temperature keeps the windows' reading red; the rest are told apart at a glance.
+  switch (id) {
+    case ReadingId::CpuTemp: return QColor(0xFF, 0x00, 0x00);
+    case ReadingId::MbTemp: return QColor(0x00, 0x00, 0xFF);
+    case ReadingId::FanChassis: return QColor(0x00, 0x80, 0x00);
+    case ReadingId::FanCpu: return QColor(0xFF, 0x00, 0x00);
+    case ReadingId::FanPower: return QColor(0x80, 0x00, 0x80);
+    case ReadingId::VCore: return QColor(0xFF, 0x00, 0x00);
+    case ReadingId::V3_3: return QColor(0xE0, 0x80, 0x00);
+    case ReadingId::V5: return QColor(0x00, 0x80, 0x00);
+    case ReadingId::V12: return QColor(0x00, 0x00, 0xFF);
+    case ReadingId::V12M: return QColor(0x80, 0x00, 0x80);
+    case ReadingId::V5M: return QColor(0x00, 0x80, 0x80);
+  }
+  return QColor(Qt::black);
+}
+
+HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& samples, const HistoryView& view) {
+  HistoryChartData data;
+  data.toMs = view.nowWallMs;
+  data.fromMs = view.nowWallMs - PeriodMs(view.period);
+  data.timeFormat = view.period == HistoryPeriod::FiveMinutes ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+
+  // Only the samples within the period (a copy may reach a little further back).
+  const std::int64_t fromSteady = view.nowSteadyMs - PeriodMs(view.period);
+  const auto first = std::find_if(samples.begin(), samples.end(),
+                                  [fromSteady](const HistoryStore::Sample& s) { return s.steadyMs >= fromSteady; });
+  const std::vector<HistoryStore::Sample> within(first, samples.end());
+
+  const QString degrees = QString::fromUtf8("\xC2\xB0") + (view.celsius ? QLatin1Char('C') : QLatin1Char('F'));
+  data.graphs = {HistoryGraph{QStringLiteral("Temperatures"), degrees, {}, {}},
+                 HistoryGraph{QStringLiteral("Fans"), QStringLiteral("rpm"), {}, {}},
+                 HistoryGraph{QStringLiteral("Voltages"), QStringLiteral("V"), {}, {}}};
+  for (const ReadingInfo& info : kReadingTable) {
+    HistoryGraph& graph = data.graphs[static_cast<std::size_t>(info.kind)];
+    graph.lines.push_back({LineName(info, view), ReadingColour(info.id), RunsOf(within, IndexOf(info.id), info.kind, view)});
+  }
+  auto level = [&view](const char* what, int limitC, bool on, ReadingId id) {
+    QColor colour = ReadingColour(id);
+    colour.setAlpha(160);
+    return HistoryGraph::Level{QString::fromUtf8(what) + cycletext::TemperatureText(limitC, view.celsius) +
+                                   (on ? QString() : QStringLiteral(" (off)")),
+                               Shown(ReadingKind::Temperature, limitC, view.celsius), colour};
+  };
+  data.graphs[0].levels = {level("CPU alarm at ", view.cpuLimitC, view.cpuAlarmOn, ReadingId::CpuTemp),
+                           level("Mainboard alarm at ", view.mbLimitC, view.mbAlarmOn, ReadingId::MbTemp)};
+  return data;
+}

@@ -1,0 +1,41 @@
+// Turns the history of the readings into what the history window's three graphs draw.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "HistoryCharts.h"
+#include "HistoryStore.h"
+#include "ReadingExtremes.h"
+
+enum class HistoryPeriod { FiveMinutes, OneHour, OneDay };
+
+struct HistoryView {
+  HistoryPeriod period = HistoryPeriod::OneHour;
+  // Now on both clocks: samples are placed by their age on the monotonic clock, so a wall clock
+  // that was set meanwhile neither squeezes nor stretches the graph.
+  std::int64_t nowSteadyMs = 0;
+  std::int64_t nowWallMs = 0;
+  bool celsius = true;
+  ReadingExtremes extremes;
+  int cpuLimitC = 0;  // the alarm limits in °C and whether they are on
+  int mbLimitC = 0;
+  bool cpuAlarmOn = false;
+  bool mbAlarmOn = false;
+};
+
+// How long a period is, and its caption in the period choice.
+std::int64_t PeriodMs(HistoryPeriod period);
+
+// At most this many points per line: a longer stretch of samples is drawn as the lowest and the
+// highest of each of this many equal slices, so a short peak is never lost.
+inline constexpr std::size_t kMaxSlicesPerLine = 600;
+
+// The graphs: temperatures (°C or °F as in force, with the two alarm limits), fans, voltages;
+// one line per reading in its own colour, named with its lowest and highest since the start or
+// the last reset. samples: the period's samples, oldest first (HistoryStore's fine tier for
+// the shorter periods, its minutes for a day).
+HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& samples, const HistoryView& view);
+
+// The line colour of a reading in the graphs.
+QColor ReadingColour(ReadingId id);

@@ -1,0 +1,169 @@
+// THistoryForm: the "History" window, graphs of every reading's recent past.
+#include "HistoryWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QShortcut>
+#include <chrono>
+
+#include "IniFile.h"
+#include "SettingsPath.h"
+#include "SettingsRecord.h"
+#include "TApplication.h"
+#include "TLMThread.h"
+#include "Unit1.h"
+
+namespace {
+
+QString& ModulePathOverride() {
+  static QString path;
+  return path;
+}
+
+QPointer<THistoryForm>& TheHistoryForm() {
+  static QPointer<THistoryForm> form;
+  return form;
+}
+
+// The module's one library handle: loaded once, kept till the program ends (Qt Charts' types
+// stay registered with Qt).
+QLibrary& ChartsLibrary() {
+  static QLibrary* library = new QLibrary;
+  return *library;
+}
+
+}  // namespace
+
+THistoryForm::THistoryForm(QWidget* parent) : TForm(parent) {
+  setupUi(this);
+  finishLoading();
+  setSetupAtEveryShow(true);
+  Period->setCurrentIndex(1);  // an hour
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &THistoryForm::CloseButtonOnClick);
+  refresh_.setInterval(kRefreshMs);
+  connect(&refresh_, &QTimer::timeout, this, [this] { TApplication::Guard(this, "Refresh", [this] { Refresh(); }); });
+  connect(Period, &QComboBox::currentIndexChanged, this,
+          [this] { TApplication::Guard(this, "PeriodOnChange", [this] { Refresh(); }); });
+}
+
+THistoryForm::~THistoryForm() = default;
+
+void THistoryForm::setMonitor(const TLMThread& thread) {
+  store_ = thread.History();
+  extremes_ = thread.Extremes();
+}
+
+QString THistoryForm::ChartsModulePath() {
+  if (!ModulePathOverride().isEmpty()) return ModulePathOverride();
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString beside = programDir.filePath(QStringLiteral(VARNO_HISTORY_CHARTS_NAME));
+  if (QFileInfo::exists(beside)) return beside;
+  return QDir::cleanPath(programDir.filePath(QStringLiteral(VARNO_HISTORY_CHARTS_FROM_PROGRAM)));
+}
+
+void THistoryForm::setChartsModulePath(const QString& path) { ModulePathOverride() = path; }
+
+void THistoryForm::HistoryFormOnSetupShow() {
+  TAsciiIniFile ini(SettingsFilePath());
+  setBottom(ini.ReadInteger(kSection, "HistPos_BOTTOM", 0));
+  setLeft(ini.ReadInteger(kSection, "HistPos_LEFT", 0));
+  ini.Close();
+  LoadCharts();
+}
+
+void THistoryForm::LoadCharts() {
+  if (chartsTried_) return;
+  chartsTried_ = true;
+  QLibrary& library = ChartsLibrary();
+  if (!library.isLoaded()) library.setFileName(ChartsModulePath());
+  auto* make = reinterpret_cast<MakeHistoryChartsFunction*>(library.resolve(kMakeHistoryChartsSymbol));
+  if (make == nullptr) {
+    Unavailable->setText(QStringLiteral("The graphs cannot be shown: ") + library.errorString());
+    Unavailable->setVisible(true);
+    Graphs->setVisible(false);
+    return;
+  }
+  charts_ = make(Graphs);
+  Graphs->layout()->addWidget(charts_->Widget());
+}
+
+HistoryPeriod THistoryForm::Chosen() const {
+  switch (Period->currentIndex()) {
+    case 0:
+      return HistoryPeriod::FiveMinutes;
+    case 2:
+      return HistoryPeriod::OneDay;
+    default:
+      return HistoryPeriod::OneHour;
+  }
+}
+
+void THistoryForm::Refresh() {
+  if (charts_ == nullptr) return;
+  using namespace std::chrono;
+  HistoryView view;
+  view.period = Chosen();
+  view.nowSteadyMs = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  view.nowWallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  view.celsius = Settings.MesUnits.load();
+  view.cpuLimitC = Settings.MaxCPUT.load();
+  view.mbLimitC = Settings.MaxMBT.load();
+  view.cpuAlarmOn = Settings.CPUEn.load();
+  view.mbAlarmOn = Settings.MBEn.load();
+  if (extremes_) view.extremes = extremes_->Get();
+  std::vector<HistoryStore::Sample> samples;
+  if (store_) {
+    samples = view.period == HistoryPeriod::OneDay ? store_->Minutes()
+                                                   : store_->FineSince(view.nowSteadyMs - PeriodMs(view.period));
+  }
+  charts_->Show(MakeHistoryChartData(samples, view));
+}
+
+void THistoryForm::showEvent(QShowEvent* event) {
+  TForm::showEvent(event);
+  Refresh();
+  refresh_.start();
+}
+
+void THistoryForm::hideEvent(QHideEvent* event) {
+  refresh_.stop();
+  TForm::hideEvent(event);
+}
+
+void THistoryForm::closeEvent(QCloseEvent* event) {
+  TForm::closeEvent(event);
+  if (event->isAccepted()) TApplication::Guard(this, "HistoryFormOnClose", [this] { SavePlace(); });
+}
+
+void THistoryForm::SavePlace() {
+  TAsciiIniFile ini(SettingsFilePath());
+  ini.WriteInteger(kSection, "HistPos_BOTTOM", Bottom());
+  ini.WriteInteger(kSection, "HistPos_LEFT", Left());
+  ini.UpdateFile();
+  ini.Close();
+}
+
+void THistoryForm::CloseButtonOnClick() {
+  TApplication::Guard(this, "CloseButtonOnClick", [this] { Close(); });
+}
+
+void OpenHistoryWindow() {
+  QPointer<THistoryForm>& form = TheHistoryForm();
+  if (form.isNull()) {
+    form = new THistoryForm;
+    // Gone with the main window, like the program's other windows.
+    if (Form1 != nullptr) QObject::connect(Form1, &QObject::destroyed, [] { delete TheHistoryForm().data(); });
+  }
+  if (Form1 != nullptr && Form1->THR != nullptr) form->setMonitor(*Form1->THR);
+  if (form->isVisible()) {
+    form->raise();
+    form->activateWindow();
+    return;
+  }
+  form->Show();
+  form->activateWindow();
+}

@@ -1,0 +1,64 @@
+// THistoryForm: the "History" window, graphs of every reading's recent past.
+#pragma once
+
+#include <QLibrary>
+#include <QTimer>
+#include <memory>
+
+#include "HistoryCharts.h"
+#include "HistoryGraphs.h"
+#include "TForm.h"
+#include "ui_HistoryForm.h"
+
+class TForm;
+class TLMThread;
+
+// A normal top-level window with its own place in the settings file (HistPos_LEFT and
+// HistPos_BOTTOM, read at each opening, written at each closing). While shown it draws the
+// history once a second. The graphs come from a module loaded at the first opening; where it
+// cannot be loaded the window says why and the rest of the program goes on.
+class THistoryForm : public TForm, public Ui::HistoryForm {
+  Q_OBJECT
+
+ public:
+  explicit THistoryForm(QWidget* parent = nullptr);
+  ~THistoryForm() override;
+
+  // What to draw: the monitor's history and its lowest and highest values. The window keeps
+  // them, so it may outlive the monitoring thread.
+  void setMonitor(const TLMThread& thread);
+
+  // Draws the history now (also done once a second while shown).
+  void Refresh();
+
+  // Where the graph module is looked for: beside the program, or in its installed place.
+  static QString ChartsModulePath();
+  // Tests name the module they built.
+  static void setChartsModulePath(const QString& path);
+
+  static constexpr int kRefreshMs = 1000;
+
+ public slots:
+  void CloseButtonOnClick();
+  void HistoryFormOnSetupShow();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void LoadCharts();
+  HistoryPeriod Chosen() const;
+  void SavePlace();
+
+  std::shared_ptr<const HistoryStore> store_;
+  std::shared_ptr<const LatestExtremes> extremes_;
+  HistoryCharts* charts_ = nullptr;  // a child of Graphs
+  bool chartsTried_ = false;
+  QTimer refresh_;
+};
+
+// Opens the history window of the running monitor (made at its first opening, kept till the
+// end), or brings it to the front. Any window may call it.
+void OpenHistoryWindow();
