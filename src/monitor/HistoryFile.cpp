@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -66,6 +68,58 @@ std::string IsoTime(std::int64_t seconds, int utcOffsetSeconds) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// A run of exactly n digits at text[at], as a number; -1 when it is not one.
+int Digits(std::string_view text, std::size_t at, std::size_t n) {
+  if (at + n > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// "2026-12-13T09:41:07+01:00" (or "...Z") as ms since the epoch.
+std::optional<std::int64_t> ParseIsoTime(std::string_view text) {
+  if (text.size() < 20) return std::nullopt;
+  const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+  const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 60)
+    return std::nullopt;
+  int offset = 0;
+  const std::string_view zone = text.substr(19);
+  if (zone != "Z") {
+    const int oh = Digits(zone, 1, 2), om = Digits(zone, 4, 2);
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' || oh < 0 || oh > 23 || om < 0 ||
+        om > 59)
+      return std::nullopt;
+    offset = (zone[0] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+  }
+  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset;
+  return seconds * 1000;
+}
+
+// A whole field as a finite number.
+std::optional<float> ParseNumber(std::string_view field) {
+  float value = 0;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string HistoryCsvHeader() {
@@ -94,6 +148,78 @@ std::string HistoryCsvLine(const HistoryStore::Sample& minute, int utcOffsetSeco
   }
   line += '\n';
   return line;
+}
+
+std::optional<HistoryStore::Sample> ParseHistoryCsvLine(std::string_view line) {
+  constexpr std::size_t kLongestLine = 4096;  // a written line is under 400 bytes
+  if (line.size() > kLongestLine) return std::nullopt;
+  constexpr std::size_t kFields = 1 + 3 * kReadingCount;
+  std::string_view fields[kFields];
+  std::size_t count = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = line.find(',', start);
+    if (count == kFields) return std::nullopt;  // too many
+    fields[count++] = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (count != kFields) return std::nullopt;
+
+  const std::optional<std::int64_t> wallMs = ParseIsoTime(fields[0]);
+  if (!wallMs) return std::nullopt;
+  HistoryStore::Sample minute;
+  minute.wallMs = *wallMs;
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t i = 0; i < kReadingCount; ++i) {
+    const std::string_view* triple = &fields[1 + 3 * i];
+    if (triple[0].empty() && triple[1].empty() && triple[2].empty()) {
+      minute.values[i] = {kNone, kNone, kNone};
+      continue;
+    }
+    const auto lowest = ParseNumber(triple[0]), average = ParseNumber(triple[1]), highest = ParseNumber(triple[2]);
+    if (!lowest || !average || !highest) return std::nullopt;
+    minute.values[i] = {*lowest, *average, *highest};
+  }
+  return minute;
+}
+
+std::vector<HistoryStore::Sample> ReadHistoryTail(const std::string& path, std::int64_t nowWallMs,
+                                                  std::size_t maxBytes) {
+  std::vector<HistoryStore::Sample> minutes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return minutes;
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
+    text.resize(static_cast<std::size_t>(size - from));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // an error, or the file became shorter meanwhile
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    // Read from within the file: the first line is only the end of one.
+    if (from > 0) {
+      const std::size_t end = text.find('\n');
+      text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    }
+  }
+  ::close(fd);
+
+  std::string_view rest(text);
+  for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+    const std::optional<HistoryStore::Sample> minute = ParseHistoryCsvLine(rest.substr(0, end));
+    if (minute && minute->wallMs <= nowWallMs && nowWallMs - minute->wallMs <= HistoryStore::kCoarseSpanMs)
+      minutes.push_back(*minute);
+  }
+  // A clock set back while the file was written leaves its lines out of order.
+  std::stable_sort(minutes.begin(), minutes.end(),
+                   [](const HistoryStore::Sample& a, const HistoryStore::Sample& b) { return a.wallMs < b.wallMs; });
+  return minutes;
 }
 
 int LocalUtcOffsetSeconds(std::int64_t wallMs) {

@@ -1,10 +1,12 @@
 // HistoryFile: every reading's history kept in a CSV file, one line a minute, so it outlives the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "HistoryStore.h"
 
@@ -24,6 +26,20 @@ std::string HistoryCsvHeader();
 // highest of each reading in the table's order: temperatures with one decimal, fans without
 // one, supplies with three; three empty fields for a reading without a value in the minute.
 std::string HistoryCsvLine(const HistoryStore::Sample& minute, int utcOffsetSeconds);
+
+// A line of the file (without its "\n") back as a minute, its values as written and steadyMs 0;
+// nullopt for a line that is not one: the header, a line cut short, a number that is not one,
+// a reading with one or two of its three fields empty, too many or too few fields.
+std::optional<HistoryStore::Sample> ParseHistoryCsvLine(std::string_view line);
+
+// How much of the file's end the start reads back: a day of lines is about 600 KB.
+inline constexpr std::size_t kHistoryTailBytes = 2 * 1024 * 1024;
+
+// The minutes of the 24 hours before nowWallMs in the file at path, oldest first, from its last
+// maxBytes only: lines that do not parse, and a last line without its end, are skipped. Empty
+// when there is no regular file there that can be read.
+std::vector<HistoryStore::Sample> ReadHistoryTail(const std::string& path, std::int64_t nowWallMs,
+                                                  std::size_t maxBytes = kHistoryTailBytes);
 
 // The offset from UTC of this process's local time at wallMs (ms since the epoch), in seconds.
 int LocalUtcOffsetSeconds(std::int64_t wallMs);

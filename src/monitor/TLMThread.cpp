@@ -50,6 +50,10 @@ void TLMThread::KeepHistoryFile(const TAsciiIniFile& settings) {
     TellHistoryTrouble("History file not written: " + setting + ": " + error);
     return;
   }
+  // The past day from the file, so the history goes on where the last run left it.
+  const std::int64_t nowSteadyMs = clock_.steadyMs();
+  const std::int64_t nowWallMs = clock_.wallMs();
+  history_->AddPastMinutes(ReadHistoryTail(*path, nowWallMs), nowSteadyMs, nowWallMs);
   historyFile_ = std::make_unique<HistoryFile>(*path);
   if (const auto trouble = historyFile_->Open()) TellHistoryTrouble(*trouble);
   // From here on the file is this thread's: the store calls back on the thread that adds.

@@ -53,8 +53,8 @@ class TLMThread final : public TThread {
   std::shared_ptr<const LatestSnapshot> Latest() const { return latest_; }
 
   // Appends each minute of the history, as it closes, to the file that HistoryFile= in the
-  // settings names (nothing when the key is empty or missing); the file is opened now and
-  // closed with the thread. Trouble with it is told once (HistoryFile): in the status line
+  // settings names (nothing when the key is empty or missing); the file's last day is read back
+  // into the history first, then it is opened, and closed with the thread. Trouble with it is told once (HistoryFile): in the status line
   // through the alarms' Notice, or without windows as a line through their report. Call once,
   // from the thread that made this one, before or after Start().
   void KeepHistoryFile(const TAsciiIniFile& settings);

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HistoryFile.h"
@@ -114,6 +115,11 @@ TEST_P(HistoryCsvLines, AreTheMinutesStartAndThreeNumbersPerReading) {
   const std::string line = HistoryCsvLine(c.minute, c.utcOffset);
   EXPECT_EQ(line, c.expected);
   EXPECT_EQ(FieldsOf(line).size(), FieldsOf(HistoryCsvHeader()).size()) << "every line has the header's columns";
+  // Read back, the minute gives the same line: its time to the second and its values as written.
+  const std::optional<HistoryStore::Sample> back = ParseHistoryCsvLine(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->wallMs, c.minute.wallMs / 1000 * 1000);
+  EXPECT_EQ(HistoryCsvLine(*back, c.utcOffset), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,6 +155,50 @@ TEST(HistoryCsv, LocalOffsetFollowsTheTimeZoneAndItsSummerTime) {
   if (winter == 0 && summer == 0) GTEST_SKIP() << "no time zone data on this machine";
   EXPECT_EQ(winter, 3600);
   EXPECT_EQ(summer, 7200);
+}
+
+struct ParseCase {
+  const char* name;
+  std::string line;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
+std::string GoodLine() {
+  const std::string line = HistoryCsvLine(MinuteOf(kWallMs, {38, 39.5f, 41}, {2000, 2010, 2050}, {3.3f, 3.3f, 3.3f}), 3600);
+  return line.substr(0, line.size() - 1);
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  text.replace(text.find(what), what.size(), with);
+  return text;
+}
+
+class HistoryCsvNotAMinute : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(HistoryCsvNotAMinute, IsSkipped) { EXPECT_FALSE(ParseHistoryCsvLine(GetParam().line)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HistoryCsvNotAMinute,
+    ::testing::Values(ParseCase{"Header", HistoryCsvHeader().substr(0, HistoryCsvHeader().size() - 1)},
+                      ParseCase{"Empty", ""},
+                      ParseCase{"CutShort", GoodLine().substr(0, GoodLine().rfind(','))},
+                      ParseCase{"OneFieldMore", GoodLine() + ",1.0"},
+                      ParseCase{"OneOfThreeEmpty", Replaced(GoodLine(), ",38.0,39.5,41.0,", ",38.0,,41.0,")},
+                      ParseCase{"NotANumber", Replaced(GoodLine(), ",38.0,", ",nan,")},
+                      ParseCase{"Infinite", Replaced(GoodLine(), ",38.0,", ",inf,")},
+                      ParseCase{"Comma", Replaced(GoodLine(), ",38.0,", ",38,5,")},
+                      ParseCase{"TrailingJunk", Replaced(GoodLine(), ",38.0,", ",38.0x,")},
+                      ParseCase{"NoOffset", Replaced(GoodLine(), "+01:00", "")},
+                      ParseCase{"SpaceForT", Replaced(GoodLine(), "T09", " 09")},
+                      ParseCase{"Month13", Replaced(GoodLine(), "2026-12-", "2026-13-")},
+                      ParseCase{"HugeLine", GoodLine() + std::string(5000, ' ')}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(HistoryCsv, UtcWithZIsReadToo) {
+  const auto minute = ParseHistoryCsvLine(Replaced(GoodLine(), "T09:41:07+01:00", "T08:41:07Z"));
+  ASSERT_TRUE(minute);
+  EXPECT_EQ(minute->wallMs, kWallMs);
 }
 
 // ---- Where the file goes ---------------------------------------------------------------------
@@ -371,6 +421,59 @@ TEST_F(HistoryFileTest, APartlyWrittenLineIsEndedBeforeTheNext) {
   EXPECT_EQ(lines[3] + "\n", HistoryCsvLine(Minute(2), LocalUtcOffsetSeconds(Minute(2).wallMs)));
 }
 
+// ---- Read back at the start ------------------------------------------------------------------
+
+TEST_F(HistoryFileTest, TheTailGivesTheLastDaysMinutesInOrder) {
+  const std::string path = Path("h.csv");
+  const std::int64_t now = kWallMs;
+  auto line = [](std::int64_t wallMs) {
+    return HistoryCsvLine(MinuteOf(wallMs, {40, 41, 42}, {1, 2, 3}, {1, 2, 3}), LocalUtcOffsetSeconds(wallMs));
+  };
+  {
+    std::ofstream out(path);
+    out << HistoryCsvHeader() << line(now - 25LL * 3600 * 1000)  // older than a day
+        << line(now - 3 * kMinuteMs) << "garbage,1,2\n" << line(now - 2 * kMinuteMs)
+        << line(now - 10 * kMinuteMs)  // the clock was set back
+        << line(now + kMinuteMs)          // from the future
+        << line(now - kMinuteMs).substr(0, 60);  // cut: no line end
+  }
+  const std::vector<HistoryStore::Sample> minutes = ReadHistoryTail(path, now);
+  ASSERT_EQ(minutes.size(), 3u);
+  EXPECT_EQ(minutes[0].wallMs, now - 10 * kMinuteMs);
+  EXPECT_EQ(minutes[1].wallMs, now - 3 * kMinuteMs);
+  EXPECT_EQ(minutes[2].wallMs, now - 2 * kMinuteMs);
+  EXPECT_EQ(minutes[2].values[IndexOf(ReadingId::V5M)].highest, 3.f);
+
+  // Only the file's end is read: the line it starts within is not taken.
+  const std::size_t lastTwo = line(now - 3 * kMinuteMs).size() + line(now - 2 * kMinuteMs).size();
+  std::ofstream(path) << HistoryCsvHeader() << line(now - 4 * kMinuteMs) << line(now - 3 * kMinuteMs)
+                      << line(now - 2 * kMinuteMs);
+  EXPECT_EQ(ReadHistoryTail(path, now, lastTwo + 5).size(), 2u);
+  EXPECT_EQ(ReadHistoryTail(path, now, lastTwo - 5).size(), 1u);
+  EXPECT_TRUE(ReadHistoryTail(Path("none.csv"), now).empty());
+  EXPECT_TRUE(ReadHistoryTail(dir_.path().toStdString(), now).empty()) << "a folder";
+}
+
+TEST(HistoryStorePast, MinutesGoBeforeTheRunsOwnAndNoFurtherBackThanADay) {
+  HistoryStore store;
+  const std::int64_t nowSteady = 5'000'000, nowWall = kWallMs;
+  Readings readings;
+  readings.chipPresent = true;
+  readings.Set(ReadingId::CpuTemp, 60.0);
+  store.Add(readings, nowSteady - 30'000, nowWall - 30'000, HistoryStore::SlotFor(1000));  // this run's open minute
+  std::vector<HistoryStore::Sample> past;
+  for (const std::int64_t ago : {std::int64_t{25} * 3600 * 1000, 3 * kMinuteMs, 2 * kMinuteMs, kMinuteMs / 4, -kMinuteMs})
+    past.push_back(MinuteOf(nowWall - ago, {40, 41, 42}, {1, 2, 3}, {1, 2, 3}));
+  store.AddPastMinutes(past, nowSteady, nowWall);
+  const std::vector<HistoryStore::Sample> minutes = store.Minutes();
+  ASSERT_EQ(minutes.size(), 3u) << "older than a day, within this run's minute, and from the future are left out";
+  EXPECT_EQ(minutes[0].steadyMs, nowSteady - 3 * kMinuteMs);
+  EXPECT_EQ(minutes[0].wallMs, nowWall - 3 * kMinuteMs);
+  EXPECT_EQ(minutes[1].steadyMs, nowSteady - 2 * kMinuteMs);
+  EXPECT_EQ(minutes[1].values[IndexOf(ReadingId::CpuTemp)].average, 41.f);
+  EXPECT_EQ(minutes[2].values[IndexOf(ReadingId::CpuTemp)].average, 60.f) << "this run's minute stays last";
+}
+
 // ---- The monitoring thread writes it ---------------------------------------------------------
 
 // The same readings every cycle: the CPU at 50 (before TempAdj), the CPU fan without a value.
@@ -442,6 +545,38 @@ TEST_F(HistoryFileThreadTest, EachClosedMinuteIsALineBesideTheSettingsFile) {
     EXPECT_EQ(fields[1 + 3 * IndexOf(ReadingId::FanPower)], "50");
     EXPECT_EQ(fields[1 + 3 * IndexOf(ReadingId::V5M) + 2], "3.300");
   }
+  EXPECT_TRUE(told_.empty());
+}
+
+TEST_F(HistoryFileThreadTest, TheNextRunStartsWithTheMinutesOfTheLast) {
+  std::vector<HistoryStore::Sample> written;
+  {
+    TLMThread first(std::make_unique<SteadySource>(), PassHandoff(nullptr), Reporting(), /*createSuspended=*/true);
+    first.UseClock(clock_.Clock());
+    first.KeepHistoryFile(Ini("history.csv"));
+    for (int cycle = 0; cycle < 200; ++cycle) first.RunCycle();  // three minutes closed
+    written = first.History()->Minutes();
+    written.pop_back();  // the open minute is not in the file
+  }
+  ASSERT_EQ(written.size(), 3u);
+  clock_.steady += 10 * kMinuteMs;  // the program was not running for ten minutes
+
+  TLMThread second(std::make_unique<SteadySource>(), PassHandoff(nullptr), Reporting(), /*createSuspended=*/true);
+  second.UseClock(clock_.Clock());
+  second.KeepHistoryFile(Ini("history.csv"));
+  const std::vector<HistoryStore::Sample> read = second.History()->Minutes();
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].wallMs, written[i].wallMs / 1000 * 1000);
+    // The wall clock and the test's monotonic clock go together here, so the minutes land where
+    // they were (to the second).
+    EXPECT_NEAR(static_cast<double>(read[i].steadyMs), static_cast<double>(written[i].steadyMs), 1000.0);
+    EXPECT_EQ(HistoryCsvLine(read[i], 0), HistoryCsvLine(written[i], 0)) << "the values as the file keeps them";
+  }
+  for (int cycle = 0; cycle < 70; ++cycle) second.RunCycle();
+  EXPECT_EQ(second.History()->Minutes().size(), 5u);
+  const std::vector<std::string> lines = LinesOf(Path("history.csv"));
+  EXPECT_EQ(lines.size(), 5u) << "one header, three minutes, then the new run's first";
   EXPECT_TRUE(told_.empty());
 }
 
