@@ -42,7 +42,7 @@ TLMThread::~TLMThread() {
 
 void TLMThread::KeepHistoryFile(const TAsciiIniFile& settings) {
   const std::string setting = settings.ReadString(kSection, kHistoryFileKey, "");
-  if (setting.empty()) return;
+  if (setting.empty() || historyFile_) return;
   std::string error;
   const std::optional<std::string> path =
       ResolveHistoryFilePath(setting, settings.FileName(), std::getenv("HOME"), error);

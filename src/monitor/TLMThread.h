@@ -17,6 +17,8 @@
 #include "ReadingsPass.h"
 #include "TThread.h"
 
+class TAsciiIniFile;
+
 // Repeats one cycle until terminated: sleep Update ms; take one pass of readings from the
 // source; hand it to the GUI; check the two alarms.
 //
@@ -24,8 +26,6 @@
 // (PassHandoff: a newer pass replaces one not yet shown), where a presenter writes what changed.
 // A pass that equals the previous one is not handed over again, except in mini mode, where every
 // cycle hides the main window anew. Alarms wait for their sound and box (TThread::Synchronize).
-class TAsciiIniFile;
-
 class TLMThread final : public TThread {
  public:
   // Starts running at once unless createSuspended (then Start() or RunCycle() by hand).
@@ -55,8 +55,8 @@ class TLMThread final : public TThread {
   // Appends each minute of the history, as it closes, to the file that HistoryFile= in the
   // settings names (nothing when the key is empty or missing); the file's last day is read back
   // into the history first, then it is opened, and closed with the thread. Trouble with it is told once (HistoryFile): in the status line
-  // through the alarms' Notice, or without windows as a line through their report. Call once,
-  // from the thread that made this one, before or after Start().
+  // through the alarms' Notice, or without windows as a line through their report. From the
+  // thread that made this one, before or after Start(); a second call does nothing.
   void KeepHistoryFile(const TAsciiIniFile& settings);
 
   // The clock the cycle reads (ms on the monotonic clock, ms since the epoch); the system's
