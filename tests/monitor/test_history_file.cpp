@@ -606,6 +606,23 @@ TEST_F(HistoryFileThreadTest, AFileThatCannotBeWrittenIsToldOnceAndTheThreadRuns
   EXPECT_EQ(told_[0], "varno: History file not written: " + Path("missing/history.csv") + ": No such file or directory");
 }
 
+TEST_F(HistoryFileThreadTest, TheFileCanBeGivenToARunningThread) {
+  // As the main window does: the thread runs before the file is kept (clean under ThreadSanitizer).
+  TLMThread thread(std::make_unique<SteadySource>(), PassHandoff(nullptr), Reporting(), /*createSuspended=*/true);
+  thread.UseClock(clock_.Clock());
+  thread.Start();
+  while (thread.CyclesCompleted() < 30) QThread::msleep(1);
+  thread.KeepHistoryFile(Ini("history.csv"));
+  const std::uint64_t kept = thread.CyclesCompleted();
+  QElapsedTimer waited;
+  waited.start();
+  while (thread.CyclesCompleted() < kept + 200 && waited.elapsed() < 20000) QThread::msleep(5);
+  thread.Terminate();
+  thread.WaitFor();
+  EXPECT_GE(LinesOf(Path("history.csv")).size(), 3u) << "the header and at least two minutes";
+  EXPECT_TRUE(told_.empty());
+}
+
 TEST_F(HistoryFileThreadTest, ATildeWithoutHomeIsTold) {
   const char* home = std::getenv("HOME");
   const std::string saved = home ? home : "";
