@@ -32,7 +32,7 @@ std::string HistoryCsvLine(const HistoryStore::Sample& minute, int utcOffsetSeco
 // a reading with one or two of its three fields empty, too many or too few fields.
 std::optional<HistoryStore::Sample> ParseHistoryCsvLine(std::string_view line);
 
-// How much of the file's end the start reads back: a day of lines is about 600 KB.
+// How much of the file's end the start reads back: a day of lines is some 350 KB.
 inline constexpr std::size_t kHistoryTailBytes = 2 * 1024 * 1024;
 
 // The minutes of the 24 hours before nowWallMs in the file at path, oldest first, from its last
