@@ -212,9 +212,11 @@ std::vector<HistoryStore::Sample> ReadHistoryTail(const std::string& path, std::
 
   std::string_view rest(text);
   for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-    const std::optional<HistoryStore::Sample> minute = ParseHistoryCsvLine(rest.substr(0, end));
-    if (minute && minute->wallMs <= nowWallMs && nowWallMs - minute->wallMs <= HistoryStore::kCoarseSpanMs)
-      minutes.push_back(*minute);
+    const std::string_view line = rest.substr(0, end);
+    // The time first: most of a long file is older than a day, and its numbers are not needed.
+    const std::optional<std::int64_t> wallMs = ParseIsoTime(line.substr(0, line.find(',')));
+    if (!wallMs || *wallMs > nowWallMs || nowWallMs - *wallMs > HistoryStore::kCoarseSpanMs) continue;
+    if (const std::optional<HistoryStore::Sample> minute = ParseHistoryCsvLine(line)) minutes.push_back(*minute);
   }
   // A clock set back while the file was written leaves its lines out of order.
   std::stable_sort(minutes.begin(), minutes.end(),
