@@ -160,6 +160,7 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
     std::fflush(err);
   };
   TLMThread thread(std::move(source), PassHandoff(nullptr), alarms, /*createSuspended=*/true);
+  thread.KeepHistoryFile(ini);
   const bool serveWanted = options.serve || !ini.ReadString(kSection, kServeKey, "").empty();
   std::unique_ptr<MetricsServer> server = StartExport(options, ini, thread, err);
   // Asked for and not possible (said on err): end rather than run without it.

@@ -36,6 +36,6 @@ std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const T
 // JSON to out. 0, or 1 with a message on err when no source gives a reading.
 int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err);
 
-// --headless: the monitoring cycle, the export (when asked for) and the alarms as lines on
-// err, until SIGTERM or SIGINT. Needs no display. Returns the exit code.
+// --headless: the monitoring cycle, the export (when asked for), the history file (when one
+// is set) and the alarms as lines on err, until SIGTERM or SIGINT. Needs no display. Returns the exit code.
 int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE* err);

@@ -23,7 +23,8 @@ struct AlarmTargets {
   TCheckBox* CPUEnBox = nullptr;
   TCheckBox* MBEnBox = nullptr;
   // Without windows: an alarm that fires is reported as one line here (on the monitoring
-  // thread) instead of the box, then disarms; no sound without AudioD1.
+  // thread) instead of the box, then disarms; no sound without AudioD1. Trouble with the
+  // history file comes here too when there is no Notice.
   std::function<void(const std::string& line)> report;
   // Shows a short notice in the main window's status line; called on the GUI thread (may be empty).
   std::function<void(const QString&)> Notice;

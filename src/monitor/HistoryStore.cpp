@@ -1,6 +1,7 @@
 // HistoryStore: every reading's recent past, bounded in memory whatever the refresh interval.
 #include "HistoryStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -126,6 +127,25 @@ std::vector<HistoryStore::Sample> HistoryStore::Minutes() const {
   std::vector<Sample> copy(minutes_.begin(), minutes_.end());
   if (openMinute_.active) copy.push_back(openMinute_.Closed());
   return copy;
+}
+
+void HistoryStore::AddPastMinutes(const std::vector<Sample>& minutes, std::int64_t nowSteadyMs,
+                                  std::int64_t nowWallMs) {
+  std::lock_guard lock(mutex_);
+  // Only before what this run holds: the earliest minute, else the open one, else now.
+  std::int64_t before = nowSteadyMs;
+  if (openMinute_.active) before = std::min(before, openMinute_.sample.steadyMs);
+  if (!minutes_.empty()) before = std::min(before, minutes_.front().steadyMs);
+  std::vector<Sample> past;
+  for (const Sample& m : minutes) {
+    if (m.wallMs > nowWallMs || nowWallMs - m.wallMs > kCoarseSpanMs) continue;
+    Sample placed = m;
+    placed.steadyMs = nowSteadyMs - (nowWallMs - m.wallMs);
+    if (placed.steadyMs >= before || (!past.empty() && placed.steadyMs <= past.back().steadyMs)) continue;
+    past.push_back(placed);
+  }
+  minutes_.insert(minutes_.begin(), past.begin(), past.end());
+  while (minutes_.size() > kMaxCoarseSamples) minutes_.pop_front();
 }
 
 std::size_t HistoryStore::MemoryBytes() const {

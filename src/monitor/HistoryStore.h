@@ -60,6 +60,12 @@ class HistoryStore {
   std::vector<Sample> FineSince(std::int64_t sinceSteadyMs) const;
   std::vector<Sample> Minutes() const;
 
+  // Minutes from before this run (read back from the history file), oldest first by wallMs: each
+  // goes where its wall-clock time lies before nowWallMs, on the monotonic clock before
+  // nowSteadyMs. Minutes from the future, older than a day, or not older than the minutes held
+  // already are left out.
+  void AddPastMinutes(const std::vector<Sample>& minutes, std::int64_t nowSteadyMs, std::int64_t nowWallMs);
+
   // Bytes held by the samples (the tiers' element storage).
   std::size_t MemoryBytes() const;
 

@@ -1,21 +1,74 @@
 // TLMThread: the monitoring thread that reads the sensors every interval and hands the readings on.
 #include "TLMThread.h"
 
+#include <QCoreApplication>
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
+#include "GuiThread.h"
+#include "IniFile.h"
 #include "MonitorState.h"
 #include "SettingsRecord.h"
 
+namespace {
+
+std::int64_t SystemSteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t SystemWallMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 TLMThread::TLMThread(std::unique_ptr<ReadingSource> source, PassHandoff handoff, AlarmTargets alarms,
                      bool createSuspended)
-    : source_(std::move(source)), handoff_(std::move(handoff)), alarms_(alarms) {
+    : source_(std::move(source)), handoff_(std::move(handoff)), alarms_(alarms),
+      clock_{SystemSteadyMs, SystemWallMs} {
   if (!createSuspended) Start();
 }
 
 TLMThread::~TLMThread() {
   Terminate();
   WaitFor();
+  // The store may outlive the thread (a window holds it): it must not call into us any more.
+  history_->OnMinuteClosed(nullptr);
+  historyFile_.reset();
+}
+
+void TLMThread::KeepHistoryFile(const TAsciiIniFile& settings) {
+  const std::string setting = settings.ReadString(kSection, kHistoryFileKey, "");
+  if (setting.empty() || historyFile_) return;
+  std::string error;
+  const std::optional<std::string> path =
+      ResolveHistoryFilePath(setting, settings.FileName(), std::getenv("HOME"), error);
+  if (!path) {
+    TellHistoryTrouble("History file not written: " + setting + ": " + error);
+    return;
+  }
+  // The past day from the file, so the history goes on where the last run left it.
+  const std::int64_t nowSteadyMs = clock_.steadyMs();
+  const std::int64_t nowWallMs = clock_.wallMs();
+  history_->AddPastMinutes(ReadHistoryTail(*path, nowWallMs), nowSteadyMs, nowWallMs);
+  historyFile_ = std::make_unique<HistoryFile>(*path);
+  if (const auto trouble = historyFile_->Open()) TellHistoryTrouble(*trouble);
+  // From here on the file is this thread's: the store calls back on the thread that adds.
+  history_->OnMinuteClosed([this, file = historyFile_.get()](const HistoryStore::Sample& minute) {
+    if (const auto trouble = file->Append(minute)) TellHistoryTrouble(*trouble);
+  });
+}
+
+void TLMThread::TellHistoryTrouble(const std::string& message) const {
+  if (alarms_.Notice) {
+    platform::postToGui(QCoreApplication::instance(),
+                        [notice = alarms_.Notice, text = QString::fromStdString(message)] { notice(text); });
+  } else if (alarms_.report) {
+    alarms_.report("varno: " + message);
+  }
 }
 
 void TLMThread::Execute() {
@@ -39,12 +92,10 @@ void TLMThread::RunCycle() {
   // The user's correction applies to the sensor's value for the text, the bar and the alarm.
   ReadingValue& cpu = pass.readings[ReadingId::CpuTemp];
   if (cpu.ok()) cpu.value += Settings.TempAdj.load();
-  using namespace std::chrono;
-  const std::int64_t wallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const std::int64_t wallMs = clock_.wallMs();
   if (resetExtremes_.exchange(false, std::memory_order_relaxed)) extremes_.Reset(wallMs);
   extremes_.Add(pass.readings);
-  history_->Add(pass.readings, duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count(), wallMs,
-                HistoryStore::SlotFor(Settings.Update.load()));
+  history_->Add(pass.readings, clock_.steadyMs(), wallMs, HistoryStore::SlotFor(Settings.Update.load()));
   pass.extremes = extremes_;
   latestExtremes_->Publish(extremes_);
 

@@ -3,16 +3,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "AlarmRunner.h"
 #include "HistoryStore.h"
 #include "Alarms.h"
+#include "HistoryFile.h"
 #include "ReadingSource.h"
 #include "ReadingsExport.h"
 #include "ReadingsPass.h"
 #include "TThread.h"
+
+class TAsciiIniFile;
 
 // Repeats one cycle until terminated: sleep Update ms; take one pass of readings from the
 // source; hand it to the GUI; check the two alarms.
@@ -47,10 +52,28 @@ class TLMThread final : public TThread {
   // The latest completed cycle for the export, published after each cycle's alarms.
   std::shared_ptr<const LatestSnapshot> Latest() const { return latest_; }
 
+  // Appends each minute of the history, as it closes, to the file that HistoryFile= in the
+  // settings names (nothing when the key is empty or missing); the file's last day is read back
+  // into the history first, then it is opened, and closed with the thread. Trouble with it is told once (HistoryFile): in the status line
+  // through the alarms' Notice, or without windows as a line through their report. From the
+  // thread that made this one, before or after Start(); a second call does nothing.
+  void KeepHistoryFile(const TAsciiIniFile& settings);
+
+  // The clock the cycle reads (ms on the monotonic clock, ms since the epoch); the system's
+  // unless replaced before the thread starts (tests run minutes in a moment this way).
+  struct Clock {
+    std::function<std::int64_t()> steadyMs;
+    std::function<std::int64_t()> wallMs;
+  };
+  void UseClock(Clock clock) { clock_ = std::move(clock); }
+
  protected:
   void Execute() override;
 
  private:
+  // Tells the user of trouble with the history file; any thread.
+  void TellHistoryTrouble(const std::string& message) const;
+
   std::unique_ptr<ReadingSource> source_;
   PassHandoff handoff_;
   AlarmTargets alarms_;
@@ -60,6 +83,8 @@ class TLMThread final : public TThread {
   std::atomic<bool> resetExtremes_{true};
   std::shared_ptr<HistoryStore> history_ = std::make_shared<HistoryStore>();
   std::shared_ptr<LatestExtremes> latestExtremes_ = std::make_shared<LatestExtremes>();
+  std::unique_ptr<HistoryFile> historyFile_;  // written by this thread only, from the store's callback
+  Clock clock_;
   std::atomic<std::uint64_t> cycles_{0};
   std::shared_ptr<LatestSnapshot> latest_ = std::make_shared<LatestSnapshot>();
 };

@@ -66,6 +66,7 @@ void TForm1::Form1OnSetupShow() {
   StatusBar1->setSimpleText(creditLine);
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
+  THR->KeepHistoryFile(ini);
   if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
