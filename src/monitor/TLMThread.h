@@ -54,9 +54,10 @@ class TLMThread final : public TThread {
 
   // Appends each minute of the history, as it closes, to the file that HistoryFile= in the
   // settings names (nothing when the key is empty or missing); the file's last day is read back
-  // into the history first, then it is opened, and closed with the thread. Trouble with it is told once (HistoryFile): in the status line
-  // through the alarms' Notice, or without windows as a line through their report. From the
-  // thread that made this one, before or after Start(); a second call does nothing.
+  // into the history first, then it is opened, and closed with the thread. Trouble with it is
+  // told once (HistoryFile): in the status line through the alarms' Notice, or without windows
+  // as a line through their report. From the thread that made this one, before or after
+  // Start(); a second call does nothing.
   void KeepHistoryFile(const TAsciiIniFile& settings);
 
   // The clock the cycle reads (ms on the monotonic clock, ms since the epoch); the system's
