@@ -2,6 +2,7 @@
 #include "HistoryGraphs.h"
 
 #include <algorithm>
+#include <span>
 
 #include "CycleText.h"
 
@@ -14,7 +15,7 @@ double Shown(ReadingKind kind, double value, bool celsius) {
 
 // One reading's runs of points: each slice of samples gives its lowest and its highest (one point
 // when they are equal); a slice without a value breaks the line.
-std::vector<std::vector<QPointF>> RunsOf(const std::vector<HistoryStore::Sample>& samples, std::size_t index,
+std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> samples, std::size_t index,
                                          ReadingKind kind, const HistoryView& view) {
   std::vector<std::vector<QPointF>> runs;
   const std::size_t n = samples.size();
@@ -99,11 +100,11 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
   data.timeFormat = minutes ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
   data.timeTicks = minutes ? 6 : 7;
 
-  // Only the samples within the period (a copy may reach a little further back).
+  // Only the samples within the period (a copy may reach a little further back), without copying them again.
   const std::int64_t fromSteady = view.nowSteadyMs - PeriodMs(view.period);
   const auto first = std::find_if(samples.begin(), samples.end(),
                                   [fromSteady](const HistoryStore::Sample& s) { return s.steadyMs >= fromSteady; });
-  const std::vector<HistoryStore::Sample> within(first, samples.end());
+  const std::span<const HistoryStore::Sample> within(first, samples.end());
 
   const QString degrees = QString::fromUtf8("\xC2\xB0") + (view.celsius ? QLatin1Char('C') : QLatin1Char('F'));
   const QString whole = QStringLiteral("%.0f");
