@@ -1,16 +1,5 @@
 #!/usr/bin/env bash
 # Runs the accessibility check on a private display inside a private D-Bus session.
 set -euo pipefail
-program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-# -noreset: the server would otherwise reset whenever its last client leaves (xdpyinfo below,
-# the accessibility bus launcher) and drop a client that connects during the reset.
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-read -r -u 3 number
-export DISPLAY=":$number"
-# The server says its number when it listens; make sure clients really get in.
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null
-dbus-run-session -- /usr/bin/python3 "$here/accessibility_check.py" "$program"
+exec "$here/on_private_desktop.sh" 1280x1024 "$here/accessibility_check.py" "$1"
