@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Only what it starts: the program, the port helper and the graph module (not the tests).
+cmake --build --preset release -j "$(nproc)" --target varno varno-portio varno_history_charts
 [ $# -gt 0 ] || set -- --simulate
 exec build/release/bin/varno "$@"
