@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "CommandLine.h"
+#include "CommandLineOptions.h"
 #include "Headless.h"
 #include "HelperPortDriver.h"
 #include "MessageBoxes.h"
@@ -26,95 +27,28 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: varno [options] [MINI]\n"
-    "\n"
-    "Shows the mainboard's temperatures, fan speeds and supply voltages.\n"
-    "\n"
-    "  MINI              start in the mini window (any letter case)\n"
-    "  --simulate[=FILE] read a simulated mainboard instead of the real ports; with FILE\n"
-    "                    its values come from that text file, re-read when it changes\n"
-    "  --source=SOURCE   where the readings come from: auto or hwmon (the kernel's\n"
-    "                    sensors) or ports (the LM78 through the I/O ports); wins over\n"
-    "                    the Source setting (--simulate wins over both)\n"
-    "  --sensors-config=FILE\n"
-    "                    read the kernel's sensors with this sensors configuration\n"
-    "                    instead of /etc/sensors3.conf and /etc/sensors.d\n"
-    "  --list-sensors    list the kernel's sensors with their labels, values and the\n"
-    "                    readings they feed, then exit\n"
-    "  --settings=FILE   keep the settings in FILE\n"
-    "  --json            print one pass of readings as JSON and exit (no display needed)\n"
-    "  --serve[=ADDRESS:PORT]\n"
-    "                    serve /metrics (Prometheus) and /readings.json over HTTP, by\n"
-    "                    default on 127.0.0.1:9873; wins over the Serve setting\n"
-    "  --headless        no windows: the monitoring cycle, the export and the alarms (as\n"
-    "                    lines on standard error) run until SIGTERM or SIGINT\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
-    "  --                end of the options: every argument after it is a word\n"
-    "\n"
-    "Settings are kept in VARNO.INI in the current directory if there is one there,\n"
-    "else in $XDG_CONFIG_HOME/varno/VARNO.INI (~/.config/varno/VARNO.INI when\n"
-    "XDG_CONFIG_HOME is not set), a folder made when the settings are first saved.\n";
-
-struct Options {
-  bool help = false;
-  bool version = false;
-  bool simulate = false;
-  std::optional<std::string> boardFile;
-  std::optional<SourceKind> source;  // --source; the Source setting decides without it
-  std::optional<std::string> sensorsConfig;  // --sensors-config; the SensorsConfig setting without it
-  bool listSensors = false;
-  bool json = false;
-  bool headless = false;
-  ExportOptions exportOptions;  // --serve
-};
-
-// Returns false (with a message) for an option the program does not know.
-bool parseOption(const std::string& arg, Options& options, std::string& error) {
-  if (arg == "--help") {
-    options.help = true;
-  } else if (arg == "--version") {
-    options.version = true;
-  } else if (arg == "--simulate") {
-    options.simulate = true;
-  } else if (arg.rfind("--simulate=", 0) == 0 && arg.size() > 11) {
-    options.simulate = true;
-    options.boardFile = arg.substr(11);
-  } else if (arg.rfind(kSourceOption, 0) == 0) {
-    options.source = ParseSourceKind(arg.substr(std::string_view(kSourceOption).size()));
-    if (!options.source) {
-      error = "varno: unknown source in '" + arg + "' (auto, hwmon or ports)";
-      return false;
-    }
-  } else if (arg.rfind(kSettingsOption, 0) == 0) {
-    if (!UseSettingsOption(std::string_view(arg).substr(kSettingsOption.size()), error)) return false;
-  } else if (arg.rfind(kSensorsConfigOption, 0) == 0 && arg.size() > std::string_view(kSensorsConfigOption).size()) {
-    options.sensorsConfig = arg.substr(std::string_view(kSensorsConfigOption).size());
-  } else if (arg == kListSensorsOption) {
-    options.listSensors = true;
-  } else if (arg == "--json") {
-    options.json = true;
-  } else if (arg == "--headless") {
-    options.headless = true;
-  } else if (arg == kServeOption) {
-    options.exportOptions.serve = true;
-  } else if (arg.rfind(std::string(kServeOption) + "=", 0) == 0) {
-    options.exportOptions.serve = true;
-    options.exportOptions.serveAt = arg.substr(std::string_view(kServeOption).size() + 1);
-  } else {
-    error = "varno: unknown option '" + arg + "'";
-    return false;
-  }
-  return true;
-}
-
-// "--" ends the options: every argument after it is a word, even one that starts with "--".
-constexpr std::string_view kEndOfOptions = "--";
-
 // How long the program's end waits for the monitoring thread. A thread stuck longer is in a
 // read that cannot be interrupted: the program then leaves at once, saving nothing more.
 constexpr std::chrono::seconds kMonitoringStopLimit{2};
+
+// While the toolkit starts, its messages are held back: when no display can be opened ("could
+// not connect to display", no platform plug-in) the program says so in its own words instead.
+QStringList& HeldBackMessages() {
+  static QStringList messages;
+  return messages;
+}
+
+void ExitWhenNoDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    HeldBackMessages() << message;
+    return;
+  }
+  std::fputs("varno: no display to open the window on (is DISPLAY or WAYLAND_DISPLAY set?);\n"
+             "--json, --headless and --list-sensors need none\n",
+             stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 void StopMonitoringOrLeave() {
   if (Form1->StopMonitoring(kMonitoringStopLimit)) return;
@@ -139,73 +73,69 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == kEndOfOptions) break;
-    if (arg.rfind("--", 0) != 0) continue;  // words and the toolkit's own -options
-    std::string error;
-    if (!parseOption(arg, options, error)) {
-      std::fprintf(stderr, "%s\n\n%s", error.c_str(), kUsage);
-      return 2;
-    }
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QString parseError;
+  const std::optional<CommandLine> options = ParseCommandLine(arguments, parseError);
+  std::string settingsError;
+  if (options && options->settingsFile && !UseSettingsOption(*options->settingsFile, settingsError))
+    parseError = QString::fromStdString(settingsError);
+  if (!options || !parseError.isEmpty()) {
+    std::fprintf(stderr, "%s\n\n%s", parseError.toLocal8Bit().constData(), UsageText().toLocal8Bit().constData());
+    return 2;
   }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
+  if (options->help) {
+    std::fputs(UsageText().toLocal8Bit().constData(), stdout);
     return 0;
   }
-  if (options.version) {
+  if (options->version) {
     std::printf("varno %s\n", VARNO_VERSION);
     return 0;
   }
   // Needs neither a display nor the ports.
-  if (options.listSensors) return RunListSensors(options.sensorsConfig, stdout, stderr);
+  if (options->listSensors) return RunListSensors(options->sensorsConfig, stdout, stderr);
 
   // The port driver is opened before the monitoring thread starts and closed after the last
   // window is gone (and after the monitoring thread has stopped). The simulated board is opened
   // here; the port helper only when the ports turn out to be the source, as the main window's
   // setup chooses it. Without a driver the program runs on and reports the chip as not detected.
   const sensors::PortDriverSession portDriver(
-      options.simulate ? sensors::MakeSimulatedBoard(options.boardFile) : nullptr);
+      options->simulate ? sensors::MakeSimulatedBoard(options->boardFile) : nullptr);
   struct ClosePortDriverAtEnd {
     ~ClosePortDriverAtEnd() { sensors::ClosePortDriver(); }
   } const closePortDriver;
 
-  options.exportOptions.simulate = options.simulate;
-  options.exportOptions.source = options.source;
-  options.exportOptions.sensorsConfig = options.sensorsConfig;
-  if (options.json) return RunJson(options.exportOptions, stdout, stderr);
-  if (options.headless) return RunHeadless(argc, argv, options.exportOptions, stderr);
+  ExportOptions exportOptions;
+  exportOptions.serve = options->serve;
+  if (options->serveAt) exportOptions.serveAt = *options->serveAt;
+  exportOptions.simulate = options->simulate;
+  exportOptions.source = options->source;
+  exportOptions.sensorsConfig = options->sensorsConfig;
+  if (options->json) return RunJson(exportOptions, stdout, stderr);
+  if (options->headless) return RunHeadless(argc, argv, exportOptions, stderr);
 
+  // Without a display the toolkit would abort; say what is wrong instead.
+  qInstallMessageHandler(ExitWhenNoDisplay);
   TApplication app(argc, argv);
+  qInstallMessageHandler(nullptr);
+  for (const QString& message : HeldBackMessages()) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   QApplication::setApplicationName(QStringLiteral("varno"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNO_APP_ID));  // its menu entry
 
-  QStringList words;
-  const QStringList args = QCoreApplication::arguments();
-  bool optionsEnded = false;
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    const QString& arg = args.at(i);
-    if (!optionsEnded && arg == QLatin1String(kEndOfOptions.data())) {
-      optionsEnded = true;
-    } else if (optionsEnded || !arg.startsWith(QLatin1String("--"))) {
-      words << arg;
-    }
-  }
-  platform::setParams(words);
+  platform::setParams(options->words);
 
   try {
     Application->CreateForm(Form1);
     // The main window's setup makes the reading source: the kernel's sensors or the LM78 ports,
     // as --simulate, --source and the Source setting in VARNO.INI decide.
     Form1->ReadingSourceFactory = [&options](const TAsciiIniFile& settings) {
-      return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, settings,
+      return OpenReadingSource(options->simulate, options->source, options->sensorsConfig, settings,
                                MakePortSourceThroughHelper);
     };
     std::unique_ptr<MetricsServer> exportServer;
-    Form1->MonitorStarted = [&options, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
-      exportServer = StartExport(options.exportOptions, settings, thread, stderr);
+    Form1->MonitorStarted = [&exportOptions, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+      exportServer = StartExport(exportOptions, settings, thread, stderr);
     };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);

@@ -33,7 +33,7 @@ std::pair<int, QString> runPlain(const QStringList& args) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("DISPLAY"));
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
   process.setProcessEnvironment(env);
   process.start(programPath(), args);
   process.waitForFinished(10000);
@@ -66,6 +66,15 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(unknownCode, 2);
   EXPECT_TRUE(unknown.contains(QStringLiteral("--frobnicate"))) << unknown.toStdString();
   EXPECT_TRUE(unknown.contains(QStringLiteral("Usage: varno"))) << unknown.toStdString();
+  auto [shortHelpCode, shortHelp] = runPlain({QStringLiteral("-h")});
+  EXPECT_EQ(shortHelpCode, 0);
+  EXPECT_TRUE(shortHelp.contains(QStringLiteral("Usage: varno"))) << shortHelp.toStdString();
+  // The window mode without a display: a message of the program's own and exit code 1 (the
+  // toolkit alone would abort with 134).
+  auto [windowCode, window] = runPlain({});
+  EXPECT_EQ(windowCode, 1);
+  EXPECT_TRUE(window.contains(QStringLiteral("varno: no display"))) << window.toStdString();
+  EXPECT_FALSE(window.contains(QStringLiteral("platform plugin"))) << window.toStdString();
 }
 
 TEST_F(ProgramTest, CloseRequestEndsTheProgramWithinASecondAndStoresNothing) {
