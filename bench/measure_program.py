@@ -4,6 +4,8 @@
   startup   time from the start of the process until the main window is viewable (median of N)
   idle      CPU seconds the program uses in a minute at the default 1 s interval, and its
             resident memory after that minute
+  graphs    CPU seconds a minute and wake-ups a second with the History window open at the 1 s
+            interval, and the threads that woke; with --peer, the program of before in turn
   history   resident memory after a settle time with the history window never opened, then
             5 s after a double click on a reading opened it (Qt Charts loaded); with --peer,
             the same program of before (no history) measured in turn, for the first figure
@@ -256,6 +258,55 @@ def measure_history(args, display):
             time.sleep(0.5)
 
 
+def thread_wakeups(pid):
+    """Context switches per thread name."""
+    counts = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                text = f.read()
+        except OSError:
+            continue
+        n = sum(int(v) for v in re.findall(r"(?:nonvoluntary|voluntary)_ctxt_switches:\s+(\d+)", text))
+        counts[f"{name}/{task}"] = n
+    return counts
+
+
+def open_history(display, w):
+    x, y = display.origin(w)
+    display.click(x + CPU_FAN[0], y + CPU_FAN[1])
+    time.sleep(0.05)
+    display.click(x + CPU_FAN[0], y + CPU_FAN[1])
+    if not wait_viewable(display, "History", 10):
+        raise SystemExit("the history window never appeared")
+
+
+def measure_graphs(args, display):
+    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
+    for run in range(args.runs):
+        for label, program in programs:  # interleaved: one of each in turn
+            p = Program(program, args.display, settings=["Update=1000"])
+            w = wait_viewable(display, MAIN, 10)
+            if not w:
+                raise SystemExit("the main window never appeared")
+            open_history(display, w)
+            time.sleep(args.settle)
+            _, cpu0 = cpu_seconds(p.proc.pid)
+            threads0 = thread_wakeups(p.proc.pid)
+            time.sleep(args.seconds)
+            _, cpu1 = cpu_seconds(p.proc.pid)
+            threads1 = thread_wakeups(p.proc.pid)
+            p.stop()
+            woken = {t: threads1[t] - threads0.get(t, 0) for t in threads1}
+            busy = ", ".join(f"{t.split('/')[0]} {n / args.seconds:.1f}" for t, n in
+                             sorted(woken.items(), key=lambda item: -item[1]) if n > 0)
+            print(f"run {run + 1} {label}: history open at 1 s: {(cpu1 - cpu0) * 60 / args.seconds:.3f} s CPU a minute, "
+                  f"{sum(woken.values()) / args.seconds:.1f} wake-ups a second ({busy})", flush=True)
+            time.sleep(0.5)
+
+
 def click_delays(display, rounds):
     """Clicks to the mini window and back; returns the delays until the other window is viewable."""
     delays = []
@@ -311,7 +362,7 @@ def measure_flood(args, display):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["startup", "idle", "flood", "history", "all"])
+    parser.add_argument("what", choices=["startup", "idle", "flood", "history", "graphs", "all"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--display", required=True)
     parser.add_argument("--runs", type=int, default=10)
@@ -328,6 +379,8 @@ def main():
         measure_idle(args, display)
     if args.what == "history":
         measure_history(args, display)
+    if args.what == "graphs":
+        measure_graphs(args, display)
     if args.what in ("flood", "all"):
         measure_flood(args, display)
         args.on_top = not args.on_top

@@ -13,17 +13,24 @@ double Shown(ReadingKind kind, double value, bool celsius) {
   return value;
 }
 
-// One reading's runs of points: each slice of samples gives its lowest and its highest (one point
-// when they are equal); a slice without a value breaks the line.
+// One reading's runs of points: the samples of each slice of time give its lowest and its
+// highest (one point when they are equal); a slice without a value breaks the line. Slices are
+// fixed steps of the monotonic clock, not shares of the samples at hand, so a slice drawn once
+// keeps its points while the period slides on: a refresh changes only the newest slice and the
+// oldest, and the graph can add and drop points instead of drawing every line anew.
 std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> samples, std::size_t index,
                                          ReadingKind kind, const HistoryView& view) {
   std::vector<std::vector<QPointF>> runs;
-  const std::size_t n = samples.size();
-  const std::size_t slices = std::min(n, kMaxSlicesPerLine);
+  // At most kMaxSlicesPerLine slices meet the period, the partly covered first one included.
+  const std::int64_t sliceMs = (PeriodMs(view.period) + kMaxSlicesPerLine - 2) / (kMaxSlicesPerLine - 1);
+  auto sliceOf = [sliceMs](std::int64_t steadyMs) {
+    return steadyMs >= 0 ? steadyMs / sliceMs : -((-steadyMs + sliceMs - 1) / sliceMs);
+  };
   bool open = false;
-  for (std::size_t s = 0; s < slices; ++s) {
-    const std::size_t begin = s * n / slices;
-    const std::size_t end = (s + 1) * n / slices;
+  for (std::size_t begin = 0; begin < samples.size();) {
+    const std::int64_t slice = sliceOf(samples[begin].steadyMs);
+    std::size_t end = begin + 1;
+    while (end < samples.size() && sliceOf(samples[end].steadyMs) == slice) ++end;
     float lowest = 0, highest = 0;
     bool any = false;
     for (std::size_t i = begin; i < end; ++i) {
@@ -33,6 +40,8 @@ std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> s
       highest = any ? std::max(highest, t.highest) : t.highest;
       any = true;
     }
+    const std::size_t first = begin;
+    begin = end;
     if (!any) {
       open = false;
       continue;
@@ -40,7 +49,7 @@ std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> s
     if (!open) runs.emplace_back();
     open = true;
     const double x =
-        static_cast<double>(view.nowWallMs - (view.nowSteadyMs - samples[begin].steadyMs));
+        static_cast<double>(view.nowWallMs - (view.nowSteadyMs - samples[first].steadyMs));
     runs.back().emplace_back(x, Shown(kind, lowest, view.celsius));
     if (highest != lowest) runs.back().emplace_back(x, Shown(kind, highest, view.celsius));
   }

@@ -27,8 +27,8 @@ struct HistoryView {
 // How long a period is, and its caption in the period choice.
 std::int64_t PeriodMs(HistoryPeriod period);
 
-// At most this many points per line: a longer stretch of samples is drawn as the lowest and the
-// highest of each of this many equal slices, so a short peak is never lost.
+// At most this many slices per line: a longer stretch of samples is drawn as the lowest and the
+// highest of each slice of time (a period's 600th part, rounded up), so a short peak is never lost.
 inline constexpr std::size_t kMaxSlicesPerLine = 600;
 
 // The graphs: temperatures (°C or °F as in force, with the two alarm limits), fans, voltages;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <chrono>
+#include <cstdlib>
 
 #include "IniFile.h"
 #include "SettingsPath.h"
@@ -98,12 +99,18 @@ HistoryPeriod THistoryForm::Chosen() const {
 }
 
 void THistoryForm::Refresh() {
-  if (charts_ == nullptr) return;
+  // Nothing is drawn that nobody can see.
+  if (charts_ == nullptr || !isVisible() || isMinimized()) return;
   using namespace std::chrono;
   HistoryView view;
   view.period = Chosen();
   view.nowSteadyMs = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  view.nowWallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const std::int64_t wallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  // The two clocks are read one after the other; a few milliseconds between them are not a
+  // change of the wall clock.
+  if (!wallOffsetMs_ || std::abs(wallMs - view.nowSteadyMs - *wallOffsetMs_) > 1000)
+    wallOffsetMs_ = wallMs - view.nowSteadyMs;
+  view.nowWallMs = view.nowSteadyMs + *wallOffsetMs_;
   view.celsius = Settings.MesUnits.load();
   view.cpuLimitC = Settings.MaxCPUT.load();
   view.mbLimitC = Settings.MaxMBT.load();
@@ -122,6 +129,17 @@ void THistoryForm::showEvent(QShowEvent* event) {
   TForm::showEvent(event);
   Refresh();
   refresh_.start();
+}
+
+void THistoryForm::changeEvent(QEvent* event) {
+  TForm::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  if (isMinimized()) {
+    refresh_.stop();
+  } else if (isVisible() && !refresh_.isActive()) {
+    Refresh();
+    refresh_.start();
+  }
 }
 
 void THistoryForm::hideEvent(QHideEvent* event) {

@@ -1,6 +1,8 @@
 // THistoryForm: the "History" window, graphs of every reading's recent past.
 #pragma once
 
+#include <optional>
+
 #include <QTimer>
 #include <memory>
 
@@ -44,6 +46,7 @@ class THistoryForm : public TForm, public Ui::HistoryForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -56,6 +59,9 @@ class THistoryForm : public TForm, public Ui::HistoryForm {
   HistoryCharts* charts_ = nullptr;  // a child of Graphs
   bool chartsTried_ = false;
   QTimer refresh_;
+  // Wall clock minus monotonic clock as last seen: kept while the wall clock runs evenly, so a
+  // sample's place on the time axis stays the same from one refresh to the next.
+  std::optional<std::int64_t> wallOffsetMs_;
 };
 
 // Opens the history window of the running monitor (made at its first opening, kept till the

@@ -5,6 +5,8 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLibrary>
+#include <QLineSeries>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cmath>
@@ -146,6 +148,64 @@ TEST(HistoryGraphs, AnHourOfQuarterSecondsIsSlicedWithoutLosingAPeak) {
   EXPECT_EQ(*std::min_element(values.begin(), values.end()), 40);
   for (const auto& run : line.runs)
     EXPECT_TRUE(std::is_sorted(run.begin(), run.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+}
+
+TEST(HistoryGraphs, ASlidPeriodKeepsTheOldPointsAndTheGraphsAddAndDropInsteadOfDrawingAnew) {
+  // Five minutes at 1 s, then one second later: the oldest sample gone, a new one at 60.
+  std::vector<HistoryStore::Sample> before, after;
+  for (std::int64_t age = 300; age >= 1; --age) before.push_back(SampleAt(age * kSecond, 40.f + static_cast<float>(age % 7)));
+  HistoryView now = ViewOf(HistoryPeriod::FiveMinutes);
+  HistoryView later = now;
+  later.nowSteadyMs += kSecond;
+  later.nowWallMs += kSecond;
+  after.assign(before.begin() + 1, before.end());
+  HistoryStore::Sample newest = SampleAt(0, 60.f);
+  newest.steadyMs += kSecond;
+  after.push_back(newest);
+  const HistoryChartData first = MakeHistoryChartData(before, now);
+  const HistoryChartData second = MakeHistoryChartData(after, later);
+  const std::vector<QPointF>& a = LineOf(first, ReadingId::CpuTemp).runs.at(0);
+  const std::vector<QPointF>& b = LineOf(second, ReadingId::CpuTemp).runs.at(0);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_TRUE(std::equal(a.begin() + 1, a.end(), b.begin())) << "the points in between moved";
+  EXPECT_EQ(b.back(), QPointF(static_cast<double>(later.nowWallMs), 60.0));
+  {
+    // An hour at 1 s is drawn in slices: all but the first and the newest stay as they were.
+    std::vector<HistoryStore::Sample> hour, hourLater;
+    for (std::int64_t age = 3600; age >= 1; --age) hour.push_back(SampleAt(age * kSecond, 40.f + static_cast<float>(age % 11)));
+    hourLater.assign(hour.begin() + 1, hour.end());
+    hourLater.push_back(newest);
+    HistoryView hourNow = ViewOf(HistoryPeriod::OneHour), hourThen = hourNow;
+    hourThen.nowSteadyMs += kSecond;
+    hourThen.nowWallMs += kSecond;
+    const std::vector<QPointF> x = LineOf(MakeHistoryChartData(hour, hourNow), ReadingId::CpuTemp).runs.at(0);
+    const std::vector<QPointF> y = LineOf(MakeHistoryChartData(hourLater, hourThen), ReadingId::CpuTemp).runs.at(0);
+    ASSERT_GT(x.size(), 100u);
+    EXPECT_LE(x.size(), 2 * kMaxSlicesPerLine);
+    EXPECT_NE(std::search(y.begin(), y.end(), x.begin() + 2, x.end() - 2), y.end()) << "the slices in between moved";
+  }
+
+  QLibrary library(QStringLiteral(VARNO_HISTORY_CHARTS));
+  auto* make = reinterpret_cast<MakeHistoryChartsFunction*>(library.resolve(kMakeHistoryChartsSymbol));
+  ASSERT_NE(make, nullptr) << library.errorString().toStdString();
+  QWidget parent;
+  HistoryCharts* charts = make(&parent);
+  charts->Show(first);
+  auto cpuSeries = [&parent] {
+    for (QChartView* view : parent.findChildren<QChartView*>())
+      for (QAbstractSeries* series : view->chart()->series())
+        if (series->name() == QStringLiteral("CPU")) return qobject_cast<QLineSeries*>(series);
+    return static_cast<QLineSeries*>(nullptr);
+  };
+  QLineSeries* cpu = cpuSeries();
+  ASSERT_NE(cpu, nullptr);
+  int replaced = 0;
+  QObject::connect(cpu, &QXYSeries::pointsReplaced, [&replaced] { ++replaced; });
+  charts->Show(second);
+  EXPECT_EQ(cpuSeries(), cpu) << "the series was made anew";
+  EXPECT_EQ(replaced, 0) << "all points were replaced";
+  const QList<QPointF> shown = cpu->points();
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), b.begin(), b.end()));
 }
 
 // The window as a user opens it: its place from the settings file, the real graph module.
