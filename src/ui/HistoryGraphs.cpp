@@ -21,8 +21,7 @@ double Shown(ReadingKind kind, double value, bool celsius) {
 std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> samples, std::size_t index,
                                          ReadingKind kind, const HistoryView& view) {
   std::vector<std::vector<QPointF>> runs;
-  // At most kMaxSlicesPerLine slices meet the period, the partly covered first one included.
-  const std::int64_t sliceMs = (PeriodMs(view.period) + kMaxSlicesPerLine - 2) / (kMaxSlicesPerLine - 1);
+  const std::int64_t sliceMs = SliceMs(view.period);
   auto sliceOf = [sliceMs](std::int64_t steadyMs) {
     return steadyMs >= 0 ? steadyMs / sliceMs : -((-steadyMs + sliceMs - 1) / sliceMs);
   };
@@ -81,6 +80,14 @@ std::int64_t PeriodMs(HistoryPeriod period) {
   }
   return 24LL * 60 * 60 * 1000;
 }
+
+std::int64_t SliceMs(HistoryPeriod period) {
+  // At most kMaxSlicesPerLine slices meet the period, the partly covered first one included.
+  constexpr auto slices = static_cast<std::int64_t>(kMaxSlicesPerLine) - 1;
+  return (PeriodMs(period) + slices - 1) / slices;
+}
+
+std::int64_t RedrawMs(HistoryPeriod period) { return std::clamp<std::int64_t>(SliceMs(period), 1000, 60'000); }
 
 QColor ReadingColour(ReadingId id) {
   // The CPU temperature keeps the windows' reading red; the rest are told apart at a glance.

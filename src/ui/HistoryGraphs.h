@@ -27,6 +27,14 @@ struct HistoryView {
 // How long a period is, and its caption in the period choice.
 std::int64_t PeriodMs(HistoryPeriod period);
 
+// The slice of time a line's point stands for in a period's graph (see kMaxSlicesPerLine).
+std::int64_t SliceMs(HistoryPeriod period);
+
+// How often a period's graphs are drawn again while they are seen: when they can have gained a
+// point, every slice (every second for five minutes, every 6 s for the hour), and at least every
+// minute, when the day's graph gains its minute.
+std::int64_t RedrawMs(HistoryPeriod period);
+
 // At most this many slices per line: a longer stretch of samples is drawn as the lowest and the
 // highest of each slice of time (a period's 600th part, rounded up), so a short peak is never lost.
 inline constexpr std::size_t kMaxSlicesPerLine = 600;

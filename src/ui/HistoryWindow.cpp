@@ -39,10 +39,14 @@ THistoryForm::THistoryForm(QWidget* parent) : TForm(parent) {
   Period->setCurrentIndex(1);  // an hour
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &THistoryForm::CloseButtonOnClick);
-  refresh_.setInterval(kRefreshMs);
+  refresh_.setInterval(static_cast<int>(RedrawMs(Chosen())));
   connect(&refresh_, &QTimer::timeout, this, [this] { TApplication::Guard(this, "Refresh", [this] { Refresh(); }); });
-  connect(Period, &QComboBox::currentIndexChanged, this,
-          [this] { TApplication::Guard(this, "PeriodOnChange", [this] { Refresh(); }); });
+  connect(Period, &QComboBox::currentIndexChanged, this, [this] {
+    TApplication::Guard(this, "PeriodOnChange", [this] {
+      refresh_.setInterval(static_cast<int>(RedrawMs(Chosen())));
+      Refresh();
+    });
+  });
 }
 
 THistoryForm::~THistoryForm() = default;

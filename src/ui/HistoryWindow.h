@@ -37,8 +37,6 @@ class THistoryForm : public TForm, public Ui::HistoryForm {
   // Tests name the module they built.
   static void setChartsModulePath(const QString& path);
 
-  static constexpr int kRefreshMs = 1000;
-
  public slots:
   void CloseButtonOnClick();
   void HistoryFormOnSetupShow();

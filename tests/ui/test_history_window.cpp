@@ -208,6 +208,20 @@ TEST(HistoryGraphs, ASlidPeriodKeepsTheOldPointsAndTheGraphsAddAndDropInsteadOfD
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), b.begin(), b.end()));
 }
 
+TEST(HistoryGraphs, AreDrawnAgainWhenTheyCanHaveGainedAPoint) {
+  struct Case {
+    HistoryPeriod period;
+    std::int64_t lowestMs, highestMs;
+  };
+  // Five minutes move on by a point every second; the hour's slices are 6 s; the day gains a minute.
+  for (const Case& c : {Case{HistoryPeriod::FiveMinutes, 1000, 1000}, Case{HistoryPeriod::OneHour, 6000, 6100},
+                        Case{HistoryPeriod::OneDay, 60'000, 60'000}}) {
+    EXPECT_GE(RedrawMs(c.period), c.lowestMs);
+    EXPECT_LE(RedrawMs(c.period), c.highestMs);
+    EXPECT_LE(PeriodMs(c.period) / SliceMs(c.period), static_cast<std::int64_t>(kMaxSlicesPerLine));
+  }
+}
+
 // The window as a user opens it: its place from the settings file, the real graph module.
 class HistoryWindowTest : public ::testing::Test {
  protected:
