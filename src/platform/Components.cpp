@@ -3,6 +3,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSizeGrip>
@@ -14,6 +16,12 @@
 namespace platform {
 QColor penOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::WindowText); }
 QColor backgroundOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::Window); }
+
+QPixmap LoadImageFile(const QString& path) {
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImageReader(&reader);
+}
 }  // namespace platform
 
 using platform::backgroundOr;
@@ -277,7 +285,7 @@ void TBitBtn::setCaption(const QString& caption) {
 
 void TBitBtn::setGlyph(const QString& path) {
   glyph_ = path;
-  const QPixmap pixmap(path);
+  const QPixmap pixmap = platform::LoadImageFile(path);
   setIcon(QIcon(pixmap));
   setIconSize(pixmap.size());
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPixmap>
 #include <QWidget>
 
 class QSizeGrip;
@@ -220,4 +221,8 @@ class TEdit : public QLineEdit {
 namespace platform {
 QColor penOr(const QColor& c, const QWidget* w);       // c, or the window text colour
 QColor backgroundOr(const QColor& c, const QWidget* w);  // c, or the dialog background
+
+// An image file (glyph, icon) read in the format its suffix names: no image plug-in is loaded
+// to guess it from the contents. A null pixmap when it cannot be read.
+QPixmap LoadImageFile(const QString& path);
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ComponentLayout.h"
+#include "Components.h"
 #include "FrameExtents.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
@@ -170,7 +171,8 @@ void TForm::setKeepAbove(bool on) {
 void TForm::setIcon(const QString& paths) {
   icon_ = paths;
   QIcon icon;
-  for (const QString& path : paths.split(QLatin1Char(','), Qt::SkipEmptyParts)) icon.addFile(path.trimmed());
+  for (const QString& path : paths.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    icon.addPixmap(platform::LoadImageFile(path.trimmed()));
   setWindowIcon(icon);
 }
 

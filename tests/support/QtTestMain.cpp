@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "AudioModule.h"
 #include "SettingsPath.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   // each fixture makes its own; the user's config folder is never touched. How the program
   // finds its file is tested in the settings and end-to-end tests.
   SetSettingsFile("VARNO.INI");
+  // The test programs do not lie beside the audio module the program finds there.
+  platform::setAudioModulePath(QStringLiteral(VARNO_AUDIO_MODULE));
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BeepTone.h"
+#include "TonePlayer.h"
 #include "MessageBoxes.h"
 #include "editnew.h"
 
