@@ -114,7 +114,8 @@ runuser -u nobody -g nogroup -G varno -- "$helper" --version | grep -q '^varno-p
 step "the service units: systemd-analyze verify, and the system unit's security score"
 grep -qx 'ExecStart=/usr/bin/varno --headless --serve=127.0.0.1:9873' "$unit" || fail "$unit: ExecStart"
 systemd-analyze verify "$unit"
-SYSTEMD_LOG_LEVEL=err systemd-analyze --user verify "$user_unit"
+mkdir -m 700 "$work/user-runtime"
+XDG_RUNTIME_DIR="$work/user-runtime" systemd-analyze --user verify "$user_unit"
 security=$(systemd-analyze security --offline=true --no-pager "$unit")
 score=$(sed -n 's/.*Overall exposure level for varno.service: \([0-9.]*\).*/\1/p' <<<"$security")
 echo "overall exposure: $score"
@@ -189,9 +190,10 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 remove -y -q v
 left=0
 while IFS= read -r path; do
   [ -e "$path" ] || [ -L "$path" ] || continue
-  # A folder that stays is one other packages (or the system) own as well.
-  if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
-  if [ -d "$path" ] && [ ! -L "$path" ] && [ -n "$(ls -A "$path")" ]; then continue; fi
+  # A folder that stays is one other packages (or the system) own as well; /lib is a link to
+  # usr/lib on a merged /usr.
+  if [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
+  if [ -d "$path" ] && [ -n "$(ls -A "$path")" ]; then continue; fi
   echo "package-test: left behind: $path" >&2
   left=1
 done < "$work/files"
