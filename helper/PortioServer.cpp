@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-
 namespace portio {
 
 Reply AnswerRequest(std::span<const std::uint8_t> message, RequestPolicy& policy, PortBackend& backend) {

@@ -32,6 +32,7 @@
 #include "PortioSandbox.h"
 #include "PortioServer.h"
 #include "SimulatedBoard.h"
+#include "SmbusHost.h"
 #include "TempDir.h"
 
 namespace {
@@ -478,6 +479,45 @@ TEST_F(StandInHelper, AnswersListedRequestsOnTheDeviceAndKeepsNoPrivilege) {
   EXPECT_FALSE(sensors::WritePortByte(0x70, 0x00));
   EXPECT_EQ(FileByte(0x295), 0x2B);
   EXPECT_EQ(FileByte(0x70), 0x00);
+}
+
+TEST_F(StandInHelper, TheMonitorsSmbusReadGoesThroughAndAStaleAddressIsNeverStarted) {
+  // Another master left an EEPROM's address (0x50, read) in the slave address register.
+  {
+    const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::uint8_t stale = 0xA1;
+    ASSERT_EQ(::pwrite(fd, &stale, 1, 0xE804), 1);
+    ::close(fd);
+  }
+  std::error_code error;
+  auto driver = sensors::HelperPortDriver::Start(VARNO_PORTIO_STANDIN, &error, {device_});
+  ASSERT_NE(driver, nullptr) << error.message();
+  ASSERT_TRUE(sensors::OpenPortDriver(std::move(driver)));
+  struct Close {
+    ~Close() { sensors::ClosePortDriver(); }
+  } close;
+
+  // Someone with the socket tries the stale address: command, protocol, start.
+  EXPECT_TRUE(sensors::WritePortByte(0xE803, 0x00));
+  EXPECT_TRUE(sensors::WritePortByte(0xE802, 0x0C));
+  EXPECT_FALSE(sensors::WritePortByte(0xE802, 0x4C));
+  EXPECT_FALSE(sensors::WritePortByte(0xE805, 0x12));
+  EXPECT_EQ(FileByte(0xE804), 0xA1);
+  EXPECT_EQ(FileByte(0xE802), 0x0C);  // no start reached the device
+  EXPECT_EQ(FileByte(0xE805), 0x00);
+
+  // The monitor's own read, twice: its address replaces the stale one and each start is taken.
+  for (int read = 0; read < 2; ++read) {
+    sensors::SmbusReadTemperature();
+    EXPECT_EQ(FileByte(0xE804), 0x93) << read;
+    EXPECT_EQ(FileByte(0xE802), 0x4C) << read;  // the start went through
+    // The file keeps the start bit, which a host controller reads back as 0.
+    ASSERT_TRUE(sensors::WritePortByte(0xE802, 0x0C));
+  }
+  // After the last transaction, a start without the address again is refused.
+  EXPECT_FALSE(sensors::WritePortByte(0xE802, 0x4C));
+  EXPECT_EQ(FileByte(0xE802), 0x0C);
 }
 
 TEST_F(StandInHelper, HasNoCapabilityNoNewPrivilegesAndItsFilterAfterTheOpen) {
