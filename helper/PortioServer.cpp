@@ -6,17 +6,16 @@
 
 #include <cerrno>
 
-#include "PortioPolicy.h"
-
 namespace portio {
 
-Reply AnswerRequest(std::span<const std::uint8_t> message, PortBackend& backend) {
+Reply AnswerRequest(std::span<const std::uint8_t> message, RequestPolicy& policy, PortBackend& backend) {
   const auto request = DecodeRequest(message);
   if (!request) return {static_cast<std::uint8_t>(EINVAL), 0};
-  if (!RequestAllowed(*request)) return {static_cast<std::uint8_t>(EPERM), 0};
+  if (!policy.Allows(*request)) return {static_cast<std::uint8_t>(EPERM), 0};
   std::uint8_t value = request->value;
   const int status = request->write ? backend.Write(request->port, value)
                                     : backend.Read(request->port, value);
+  policy.Performed(*request, status == 0);
   if (status != 0) return {static_cast<std::uint8_t>(status > 0 && status < 256 ? status : EIO), 0};
   return {0, value};
 }
@@ -24,6 +23,7 @@ Reply AnswerRequest(std::span<const std::uint8_t> message, PortBackend& backend)
 int ServePortRequests(int socket, PortBackend& backend) {
   // Larger than any request, so an oversized message arrives cut short and is refused.
   std::uint8_t message[64];
+  RequestPolicy policy;
   for (;;) {
     const ssize_t received = ::read(socket, message, sizeof message);
     if (received == 0) return 0;  // the program closed its end
@@ -31,7 +31,7 @@ int ServePortRequests(int socket, PortBackend& backend) {
       if (errno == EINTR) continue;
       return errno;
     }
-    const Reply reply = AnswerRequest(std::span(message, static_cast<std::size_t>(received)), backend);
+    const Reply reply = AnswerRequest(std::span(message, static_cast<std::size_t>(received)), policy, backend);
     ssize_t sent;
     do {
       sent = ::send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "PortioPolicy.h"
 #include "PortioProtocol.h"
 
 namespace portio {
@@ -20,13 +21,14 @@ class PortBackend {
 
 using Reply = std::array<std::uint8_t, kReplySize>;
 
-// The reply to one request message. A malformed request gets EINVAL, a well-formed one outside
-// the list EPERM; neither reaches the backend.
-Reply AnswerRequest(std::span<const std::uint8_t> message, PortBackend& backend);
+// The reply to one request message on a connection whose state policy keeps. A malformed request
+// gets EINVAL, a well-formed one that the policy does not allow now EPERM; neither reaches the
+// backend.
+Reply AnswerRequest(std::span<const std::uint8_t> message, RequestPolicy& policy, PortBackend& backend);
 
-// Answers requests arriving on socket (a SOCK_SEQPACKET descriptor) until the other end closes.
-// Returns 0 then, or the errno value of a failed socket call. Uses nothing but read and send,
-// and allocates nothing.
+// Answers requests arriving on socket (a SOCK_SEQPACKET descriptor) until the other end closes,
+// as one connection with one RequestPolicy. Returns 0 then, or the errno value of a failed
+// socket call. Uses nothing but read and send, and allocates nothing.
 int ServePortRequests(int socket, PortBackend& backend);
 
 // The backend of the installed helper: one pread or pwrite of one byte at offset = port.

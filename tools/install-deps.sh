@@ -10,7 +10,7 @@ packages=(
   xvfb openbox xdotool x11-utils libx11-dev libxcb1-dev imagemagick fonts-dejavu-core fonts-dejavu-extra
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db librsvg2-bin
+  dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db librsvg2-bin systemd libcap2-bin
   prometheus
 )
 missing=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: builds it, checks it (lintian, desktop entry, AppStream
-# file, manual page), installs it with apt-get, starts the installed program as the desktop menu
-# would (fresh home, empty current directory, under Xvfb), removes it and checks that none of
-# its files is left. Installs and removes a package: run as root, on a CI machine.
+# The Debian package as a user gets it: builds it with dpkg-buildpackage from a clean copy of
+# the tree, checks it (lintian pedantic, the hardening of every binary, desktop entry, AppStream
+# file, manual page, the service unit's verification and security score), installs it with
+# apt-get, checks the port helper's group, mode and capabilities, starts the installed program
+# as the desktop menu would (fresh home, empty current directory, under Xvfb), removes it (no
+# file and no link to its units left) and purges it, and lists what is left. Installs and
+# removes a package: run as root, on a CI machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "package-test: must run as root (it installs a package)" >&2; exit 1; }
@@ -11,34 +14,58 @@ if dpkg-query -W -f='${Status}' varno 2>/dev/null | grep -q "install ok installe
   exit 1
 fi
 
-# A build folder may be given: one already configured with -DCMAKE_INSTALL_PREFIX=/usr (CI
-# passes its Release build). Without one, a Release build of the program alone is made.
-build=${1:-build/package}
+# Where the package is built: a copy of the tracked (and new, not ignored) files, so nothing of
+# a developer's build folders gets in. The compiler cache, when the caller set one up
+# (CMAKE_CXX_COMPILER_LAUNCHER=ccache ...), is used: a second run rebuilds little.
+out=${1:-build/package-deb}
 app_id=io.github.varno.Varno
+helper=/usr/libexec/varno/varno-portio
+unit=/lib/systemd/system/varno.service
+user_unit=/usr/lib/systemd/user/varno.service
 step() { echo "--- package: $*"; }
+fail() { echo "package-test: $*" >&2; exit 1; }
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  step "configure (Release, installed under /usr)"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DVARNO_BUILD_TESTS=OFF -DVARNO_BUILD_BENCH=OFF >/dev/null
+step "dpkg-buildpackage -us -uc -b (a clean copy in $out)"
+rm -rf "$out"
+mkdir -p "$out/varno"
+git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$out/varno"
+if ! (cd "$out/varno" && dpkg-buildpackage -us -uc -b -j"$(nproc)") > "$out/build.log" 2>&1; then
+  tail -50 "$out/build.log" >&2
+  fail "dpkg-buildpackage failed (the whole log: $out/build.log)"
 fi
-grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' "$build/CMakeCache.txt" ||
-  { echo "package-test: $build is not configured for /usr" >&2; exit 1; }
-step "build"
-cmake --build "$build" -j "$(nproc)"
-rm -f "$build"/varno_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-debs=("$build"/varno_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package-test: expected one varno_*.deb" >&2; exit 1; }
-deb=$(cd "$(dirname "${debs[0]}")" && pwd)/$(basename "${debs[0]}")
+debs=("$out"/varno_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one varno_*.deb in $out"
+deb=$(cd "$out" && pwd)/$(basename "${debs[0]}")
+changes=("$out"/varno_*.changes)
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 
-step "manual page"
-warnings=$(MANWIDTH=80 man --warnings -l "$build/resources/varno.1" 2>&1 >/dev/null)
-[ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+step "lintian -I --pedantic (every tag fails, but those debian/varno.lintian-overrides explains)"
+lintian -I --pedantic --fail-on error,warning,info,pedantic "${changes[0]}"
 
-step "lintian"
-lintian --fail-on error --info "$deb"
+step "hardening: full RELRO and bindnow on every binary, PIE and fortify on the programs"
+unpacked="$out/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+# (grep reads all of its input: with pipefail, grep -q ending early would fail the pipe.)
+elves=0
+while IFS= read -r -d '' f; do
+  file -b "$f" | grep '^ELF' >/dev/null || continue
+  elves=$((elves + 1))
+  name=${f#"$unpacked"}
+  readelf -lW "$f" | grep GNU_RELRO >/dev/null || fail "$name: no RELRO"
+  readelf -dW "$f" | grep -E 'BIND_NOW|FLAGS_1.*NOW' >/dev/null || fail "$name: no bindnow (partial RELRO)"
+  if readelf -hW "$f" | grep 'Position-Independent Executable' >/dev/null; then
+    nm -D "$f" | grep '_chk@' >/dev/null || fail "$name: no fortified function"
+    echo "$name: PIE, full RELRO, fortified"
+  else
+    echo "$name: full RELRO"
+  fi
+done < <(find "$unpacked" -type f -print0)
+[ "$elves" -ge 3 ] || fail "only $elves binaries in the package"
+readelf -hW "$unpacked$helper" | grep 'Position-Independent Executable' >/dev/null || fail "$helper is not PIE"
+
+step "manual page"
+warnings=$(MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/varno.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb=""
@@ -47,8 +74,8 @@ cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
-  if dpkg-query -W -f='${Status}' varno 2>/dev/null | grep -q "install ok installed"; then
-    apt-get -o DPkg::Lock::Timeout=600 remove -y -q varno >/dev/null || true
+  if dpkg-query -W varno >/dev/null 2>&1; then
+    apt-get -o DPkg::Lock::Timeout=600 purge -y -q varno >/dev/null || true
   fi
 }
 trap cleanup EXIT
@@ -63,10 +90,37 @@ desktop-file-validate "/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 for f in /usr/bin/varno /usr/share/varno/sounds/CPUWarn.Wav /usr/share/varno/sounds/MBWarn.Wav \
          /usr/share/man/man1/varno.1.gz /usr/share/icons/hicolor/scalable/apps/$app_id.svg \
-         /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png; do
+         /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png \
+         /usr/share/varno/prometheus/varno.rules.yml "$helper" "$unit" "$user_unit"; do
   grep -qx "$f" "$work/files" || { echo "package-test: $f is not in the package" >&2; exit 1; }
 done
 MANWIDTH=80 man --warnings varno >/dev/null
+
+step "the port helper: root:varno 0750 with its two capabilities; the group has no member"
+getent group varno >/dev/null || fail "no group varno"
+[ -z "$(getent group varno | cut -d: -f4)" ] || fail "the group varno has members: $(getent group varno)"
+[ "$(stat -c '%U:%G %a' "$helper")" = "root:varno 750" ] || fail "$helper is $(stat -c '%U:%G %a' "$helper")"
+caps=$(getcap "$helper")
+echo "$caps"
+case "$caps" in
+  *cap_dac_override,cap_sys_rawio=ep*) ;;
+  *) fail "$helper has not its capabilities: '$caps'" ;;
+esac
+# Anybody else cannot even start it; a member of the group can.
+if runuser -u nobody -- "$helper" --version >/dev/null 2>&1; then fail "nobody could run $helper"; fi
+runuser -u nobody -g nogroup -G varno -- "$helper" --version | grep -q '^varno-portio ' ||
+  fail "a member of varno cannot run $helper"
+
+step "the service units: systemd-analyze verify, and the system unit's security score"
+grep -qx 'ExecStart=/usr/bin/varno --headless --serve=127.0.0.1:9873' "$unit" || fail "$unit: ExecStart"
+systemd-analyze verify "$unit"
+mkdir -m 700 "$work/user-runtime"
+XDG_RUNTIME_DIR="$work/user-runtime" systemd-analyze --user verify "$user_unit"
+security=$(systemd-analyze security --offline=true --no-pager "$unit")
+score=$(sed -n 's/.*Overall exposure level for varno.service: \([0-9.]*\).*/\1/p' <<<"$security")
+echo "overall exposure: $score"
+[ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' ||
+  { grep -v '✓' <<<"$security" >&2; fail "security score ${score:-unknown} above 2.0"; }
 
 step "the installed program"
 (cd / && /usr/bin/varno --version) | grep -qx "varno [0-9.]*"
@@ -129,18 +183,34 @@ press_exit "$win"
 kill "$xvfb" 2>/dev/null || true
 xvfb=""
 
-step "apt-get remove"
+step "apt-get remove (with both units enabled, as an administrator would)"
+systemctl enable varno.service
+systemctl --global enable varno.service
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 remove -y -q varno
 left=0
 while IFS= read -r path; do
   [ -e "$path" ] || [ -L "$path" ] || continue
-  # A folder that stays is one other packages (or the system) own as well.
-  if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
-  if [ -d "$path" ] && [ ! -L "$path" ] && [ -n "$(ls -A "$path")" ]; then continue; fi
+  # A folder that stays is one other packages (or the system) own as well; /lib is a link to
+  # usr/lib on a merged /usr.
+  if [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
+  if [ -d "$path" ] && [ -n "$(ls -A "$path")" ]; then continue; fi
   echo "package-test: left behind: $path" >&2
   left=1
 done < "$work/files"
 [ "$left" -eq 0 ]
 echo "none of the $(wc -l < "$work/files") paths of the package is left"
+links=$(find /etc/systemd -name 'varno*')
+[ -z "$links" ] || fail "links left in /etc/systemd: $links"
+echo "no link to its units is left in /etc/systemd"
 [ -f "$ini" ]  # the user's settings stay
+
+step "apt-get purge"
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -q varno
+dpkg-query -W varno >/dev/null 2>&1 && fail "dpkg still knows varno: $(dpkg-query -W -f='${Status}' varno)"
+dpkg-statoverride --list "$helper" >/dev/null && fail "the override of $helper is left"
+for path in /var/lib/varno /var/lib/private/varno /var/lib/systemd/deb-systemd-helper-enabled/varno.service.dsh-also; do
+  [ -e "$path" ] && fail "left after purge: $path"
+done
+echo "what is left after purge: the system group ($(getent group varno)), kept as Debian keeps"
+echo "system groups, and the user's settings ($ini)"
 echo "package-test: all checks passed"

@@ -40,7 +40,7 @@ for preset in "${presets[@]}"; do
   case "$preset" in
     dist)
       # The project's defaults from clean folders, where warnings are not errors: CMake's
-      # Release flags, and Debian's own build flags at -O3. The first also gives the package.
+      # Release flags, and Debian's own build flags at -O3.
       echo "=== dist: Release build with the project's defaults"
       rm -rf build/dist-release build/dist-o3
       cmake -S . -B build/dist-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
@@ -54,11 +54,12 @@ for preset in "${presets[@]}"; do
       ;;
     package)
       echo "=== package: build, install, check, remove"
-      sudo=""
-      [ "$(id -u)" -eq 0 ] || sudo="sudo"
-      package_build=""
-      [ -f build/dist-release/CMakeCache.txt ] && package_build=build/dist-release
-      $sudo tools/package-test.sh $package_build
+      # dpkg-buildpackage builds the package from a clean copy of the tree, with Debian's
+      # hardened flags; a compiler cache set up by the caller (if any) is passed on.
+      as_root=()
+      [ "$(id -u)" -eq 0 ] ||
+        as_root=(sudo --preserve-env=CMAKE_CXX_COMPILER_LAUNCHER,CMAKE_C_COMPILER_LAUNCHER,CCACHE_DIR,CCACHE_BASEDIR)
+      "${as_root[@]}" tools/package-test.sh
       ;;
     *)
       echo "=== $preset: configure, build, test"

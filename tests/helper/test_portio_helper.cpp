@@ -32,6 +32,7 @@
 #include "PortioSandbox.h"
 #include "PortioServer.h"
 #include "SimulatedBoard.h"
+#include "SmbusHost.h"
 #include "TempDir.h"
 
 namespace {
@@ -59,68 +60,211 @@ class RecordingBackend final : public portio::PortBackend {
   std::vector<portio::PortRequest> accesses;
 };
 
-struct ListCase {
-  const char* what;
+constexpr std::uint8_t kRead = sensors::kReadPortFunction;
+constexpr std::uint8_t kWrite = sensors::kWritePortFunction;
+
+// A port device as a 64 KiB array: what the requests that got through left in it, and the
+// accesses in order. Writes to failingPort fail with EIO and change nothing.
+class ArrayBackend final : public portio::PortBackend {
+ public:
+  ArrayBackend() { bytes.fill(0); }
+  int Read(std::uint16_t port, std::uint8_t& value) override {
+    accesses.push_back({false, port, 0});
+    value = bytes[port];
+    return 0;
+  }
+  int Write(std::uint16_t port, std::uint8_t value) override {
+    accesses.push_back({true, port, value});
+    if (port == failingPort) return EIO;
+    bytes[port] = value;
+    return 0;
+  }
+  std::array<std::uint8_t, 0x10000> bytes{};
+  std::vector<portio::PortRequest> accesses;
+  std::optional<std::uint16_t> failingPort;
+};
+
+// One request of a sequence and whether the helper must carry it out.
+struct Step {
   std::uint8_t function;
   std::uint16_t port;
   std::uint8_t value;
   bool allowed;
 };
 
-constexpr std::uint8_t kRead = sensors::kReadPortFunction;
-constexpr std::uint8_t kWrite = sensors::kWritePortFunction;
+constexpr Step Rd(std::uint16_t port, bool allowed = true) { return {kRead, port, 0, allowed}; }
+constexpr Step Wr(std::uint16_t port, std::uint8_t value, bool allowed = true) {
+  return {kWrite, port, value, allowed};
+}
 
-constexpr ListCase kListCases[] = {
-    {"LM78 index 0x00", kWrite, 0x295, 0x00, true},
-    {"LM78 index 0x7F", kWrite, 0x295, 0x7F, true},
-    {"LM78 index 0x80", kWrite, 0x295, 0x80, false},
-    {"LM78 index 0xFF", kWrite, 0x295, 0xFF, false},
-    {"read LM78 address port", kRead, 0x295, 0, true},
-    {"read LM78 data port", kRead, 0x296, 0, true},
-    {"write LM78 data port", kWrite, 0x296, 0x01, false},
-    {"read 0x294", kRead, 0x294, 0, false},
-    {"read 0x297", kRead, 0x297, 0, false},
-    {"read SMBus status", kRead, 0xE800, 0, true},
-    {"clear SMBus status", kWrite, 0xE800, 0x1E, true},
-    {"SMBus control start", kWrite, 0xE802, 0x4C, true},
-    {"SMBus command", kWrite, 0xE803, 0x00, true},
-    {"SMBus address LM75 read", kWrite, 0xE804, 0x93, true},
-    {"SMBus address LM75 write", kWrite, 0xE804, 0x92, false},
-    {"SMBus address other chip", kWrite, 0xE804, 0xA1, false},
-    {"read SMBus address", kRead, 0xE804, 0, true},
-    {"read SMBus data 1", kRead, 0xE806, 0, true},
-    {"SMBus 0xE807", kWrite, 0xE807, 0x00, true},
-    {"below SMBus", kRead, 0xE7FF, 0, false},
-    {"above SMBus", kWrite, 0xE808, 0x00, false},
-    {"keyboard controller", kWrite, 0x64, 0xFE, false},
-    {"PCI config address", kWrite, 0xCF8, 0x80, false},
-    {"CMOS index", kRead, 0x70, 0, false},
+// What the monitor sends for one LM75 read (see SmbusHost.cpp), the host idle with the last
+// run's completion flag set.
+const std::vector<Step> kLM75Read = {
+    Rd(0xE800),        // status
+    Wr(0xE800, 0x02),  // clear the completion flag
+    Wr(0xE803, 0x00),  // command: temperature register
+    Wr(0xE804, 0x93),  // address: 0x49, read
+    Rd(0xE802),        // control
+    Wr(0xE802, 0x0C),  // word data
+    Wr(0xE802, 0x4C),  // start
+    Rd(0xE800),        // until done
+    Rd(0xE805),        // data 0
 };
 
-class HelperList : public ::testing::TestWithParam<ListCase> {};
+std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
-TEST_P(HelperList, AnswersTheListedAccessesAndRefusesTheRestWithoutTouchingThePort) {
-  const ListCase& c = GetParam();
-  RecordingBackend backend;
-  const portio::Reply reply = portio::AnswerRequest(RequestMessage(c.function, c.port, c.value), backend);
-  if (c.allowed) {
-    EXPECT_EQ(reply[0], 0);
-    ASSERT_EQ(backend.accesses.size(), 1u);
-    EXPECT_EQ(backend.accesses[0], (portio::PortRequest{c.function == kWrite, c.port, c.value}));
-    EXPECT_EQ(reply[1], c.function == kRead ? 0xA5 : c.value);
-  } else {
-    EXPECT_EQ(reply[0], EPERM);
-    EXPECT_TRUE(backend.accesses.empty());
+struct SequenceCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::uint8_t staleAddress = 0;  // what 0xE804 holds before the connection starts
+};
+
+// Single accesses on a fresh connection, then sequences.
+const SequenceCase kSequenceCases[] = {
+    {"LM78IndexAndData", {Wr(0x295, 0x00), Wr(0x295, 0x7F), Rd(0x295), Rd(0x296)}},
+    {"LM78IndexBeyondTheChip", {Wr(0x295, 0x80, false), Wr(0x295, 0xFF, false)}},
+    {"LM78DataPortIsReadOnly", {Wr(0x296, 0x01, false)}},
+    {"PortsBesideTheLM78", {Rd(0x294, false), Rd(0x297, false), Wr(0x294, 0x00, false)}},
+    {"OtherDevices",
+     {Wr(0x64, 0xFE, false), Wr(0xCF8, 0x80, false), Rd(0x70, false), Wr(0x70, 0x00, false),
+      Rd(0xE7FF, false), Wr(0xE808, 0x00, false), Rd(0xE808, false)}},
+    {"SmbusReadsTheMonitorMakesOnly",
+     {Rd(0xE800), Rd(0xE802), Rd(0xE805), Rd(0xE801, false), Rd(0xE803, false), Rd(0xE804, false),
+      Rd(0xE806, false), Rd(0xE807, false)}},
+    {"SmbusRegistersTheMonitorNeverWrites",
+     {Wr(0xE801, 0x00, false), Wr(0xE801, 0xFF, false), Wr(0xE805, 0x00, false),
+      Wr(0xE806, 0x00, false), Wr(0xE807, 0x00, false)}},
+    {"StatusTakesFlagBitsOnly",
+     {Wr(0xE800, 0x1E), Wr(0xE800, 0x10), Wr(0xE800, 0x00, false), Wr(0xE800, 0x01, false),
+      Wr(0xE800, 0x20, false), Wr(0xE800, 0x40, false), Wr(0xE800, 0x80, false),
+      Wr(0xE800, 0xFF, false)}},
+    {"CommandIsTheTemperatureRegisterOnly",
+     {Wr(0xE803, 0x00), Wr(0xE803, 0x01, false), Wr(0xE803, 0x03, false), Wr(0xE803, 0xFF, false)}},
+    {"AddressIsTheLM75ReadOnly",
+     {Wr(0xE804, 0x93), Wr(0xE804, 0x92, false), Wr(0xE804, 0xA0, false), Wr(0xE804, 0xA1, false),
+      Wr(0xE804, 0x00, false)}},
+    {"ControlIsWordDataOnly",
+     {Wr(0xE802, 0x0C), Wr(0xE802, 0xAC), Wr(0xE802, 0x00, false), Wr(0xE802, 0x08, false),
+      Wr(0xE802, 0x14, false), Wr(0xE802, 0x0D, false), Wr(0xE802, 0x0E, false),
+      Wr(0xE802, 0x02, false)}},
+    {"AStartAloneIsRefused", {Wr(0xE802, 0x4C, false)}},
+    {"TheMonitorsRead", kLM75Read},
+    {"TheMonitorsReadTwice", Join({kLM75Read, kLM75Read})},
+    {"TheMonitorsReadWithTheHostsOwnControlBits",  // bits 5 and 7 kept from the read
+     {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0xAC), Wr(0xE802, 0xEC)}},
+    {"TheMonitorsReadBetweenLM78Reads",
+     Join({{Wr(0x295, 0x27), Rd(0x296)}, kLM75Read, {Wr(0x295, 0x28), Rd(0x296)}})},
+    // Another master (the kernel's SMBus driver, the firmware) left an EEPROM's address.
+    {"StaleAddressCannotBeStarted",
+     {Wr(0xE803, 0x00), Wr(0xE805, 0x12, false), Wr(0xE802, 0x0C), Wr(0xE802, 0x4C, false)},
+     0xA0},
+    {"AStartAfterACompletedReadNeedsTheAddressAgain",
+     Join({kLM75Read, {Wr(0xE803, 0x00), Wr(0xE802, 0x0C), Wr(0xE802, 0x4C, false)}})},
+    {"AStartAfterACompletedReadNeedsTheCommandAgain",
+     Join({kLM75Read, {Wr(0xE804, 0x93), Wr(0xE802, 0x0C), Wr(0xE802, 0x4C, false)}})},
+    {"AStartAfterACompletedReadNeedsTheProtocolAgain",
+     Join({kLM75Read, {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0x4C, false)}})},
+    {"AStartWithoutTheCommand", {Wr(0xE804, 0x93), Wr(0xE802, 0x0C), Wr(0xE802, 0x4C, false)}},
+    {"AStartWithoutTheProtocol", {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0x4C, false)}},
+    {"AStartOfAnotherProtocol",
+     {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0x0C), Wr(0xE802, 0x48, false),
+      Wr(0xE802, 0x44, false), Wr(0xE802, 0x4C)}},
+    {"ARefusedAddressDoesNotCount",
+     {Wr(0xE803, 0x00), Wr(0xE804, 0xA1, false), Wr(0xE802, 0x0C), Wr(0xE802, 0x4C, false)},
+     0xA0},
+    {"ARefusedAddressLeavesTheLM75sInPlace",
+     {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE804, 0xA1, false), Wr(0xE802, 0x0C),
+      Wr(0xE802, 0x4C)}},
+    {"TheStartBitInTheFirstControlWrite",  // no word-data write of its own before it
+     {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0x4C, false), Wr(0xE802, 0x0C),
+      Wr(0xE802, 0x4C)}},
+};
+
+// Test lists and failures show the case's name.
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
+// Runs steps through the helper's request loop on a socket, as one connection. Each reply is
+// checked against the step; the backend must see exactly the allowed steps.
+void RunThroughTheLoop(const std::vector<Step>& steps, ArrayBackend& backend) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+  std::thread loop([&] { portio::ServePortRequests(ends[1], backend); });
+  // Closing the test's end ends the loop, also when a failed assertion returns early.
+  struct Stop {
+    int* ends;
+    std::thread& loop;
+    ~Stop() {
+      ::close(ends[0]);
+      loop.join();
+      ::close(ends[1]);
+    }
+  } stop{ends, loop};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const auto message = RequestMessage(step.function, step.port, step.value);
+    const std::size_t before = backend.accesses.size();
+    const std::array<std::uint8_t, 0x10000> device = backend.bytes;
+    ASSERT_EQ(::send(ends[0], message.data(), message.size(), 0), static_cast<ssize_t>(message.size()));
+    portio::Reply reply{0xFF, 0xFF};
+    ASSERT_EQ(::recv(ends[0], reply.data(), reply.size(), 0), 2);
+    const auto what = ::testing::Message() << "step " << i << ": " << (step.function == kWrite ? "write " : "read ")
+                                           << std::hex << "0x" << step.port << " 0x" << int{step.value};
+    if (step.allowed) {
+      EXPECT_EQ(reply[0], 0) << what;
+      ASSERT_EQ(backend.accesses.size(), before + 1) << what;
+      EXPECT_EQ(backend.accesses.back(), (portio::PortRequest{step.function == kWrite, step.port, step.value}))
+          << what;
+    } else {
+      EXPECT_EQ(reply[0], EPERM) << what;
+      EXPECT_EQ(backend.accesses.size(), before) << what;
+      EXPECT_TRUE(backend.bytes == device) << what << ": the device changed";
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, HelperList, ::testing::ValuesIn(kListCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+class HelperSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(HelperSequence, CarriesOutTheAllowedStepsAndRefusesTheRestWithoutTouchingTheDevice) {
+  ArrayBackend backend;
+  backend.bytes[0xE804] = GetParam().staleAddress;
+  RunThroughTheLoop(GetParam().steps, backend);
+  if (GetParam().staleAddress != 0) {
+    EXPECT_EQ(backend.bytes[0xE804], GetParam().staleAddress);  // no transaction to that slave
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HelperSequence, ::testing::ValuesIn(kSequenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HelperConnections, EachConnectionKeepsItsOwnTransaction) {
+  // The address, command and protocol written on one connection do not let another start.
+  ArrayBackend backend;
+  RunThroughTheLoop({Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0x0C)}, backend);
+  RunThroughTheLoop({Wr(0xE802, 0x4C, false)}, backend);
+  EXPECT_EQ(backend.bytes[0xE804], 0x93);
+}
+
+TEST(HelperConnections, AWriteTheDeviceDidNotTakeDoesNotCount) {
+  for (const std::uint16_t failing : {0xE803, 0xE804, 0xE802}) {
+    ArrayBackend backend;
+    backend.failingPort = failing;
+    portio::RequestPolicy policy;
+    for (const Step& step : {Wr(0xE803, 0x00), Wr(0xE804, 0x93), Wr(0xE802, 0x0C)}) {
+      const portio::Reply reply = portio::AnswerRequest(RequestMessage(step.function, step.port, step.value),
+                                                        policy, backend);
+      EXPECT_EQ(reply[0], step.port == failing ? EIO : 0) << std::hex << step.port;
+    }
+    backend.failingPort.reset();
+    const std::size_t before = backend.accesses.size();
+    EXPECT_EQ(portio::AnswerRequest(RequestMessage(kWrite, 0xE802, 0x4C), policy, backend)[0], EPERM)
+        << std::hex << failing;
+    EXPECT_EQ(backend.accesses.size(), before);
+  }
+}
 
 TEST(HelperRequests, MalformedRequestsAreRefusedBeforeTheList) {
   struct Malformed {
@@ -144,7 +288,8 @@ TEST(HelperRequests, MalformedRequestsAreRefusedBeforeTheList) {
   };
   for (const Malformed& c : cases) {
     RecordingBackend backend;
-    EXPECT_EQ(portio::AnswerRequest(c.message, backend)[0], EINVAL) << c.what;
+    portio::RequestPolicy policy;
+    EXPECT_EQ(portio::AnswerRequest(c.message, policy, backend)[0], EINVAL) << c.what;
     EXPECT_TRUE(backend.accesses.empty()) << c.what;
   }
 }
@@ -334,6 +479,45 @@ TEST_F(StandInHelper, AnswersListedRequestsOnTheDeviceAndKeepsNoPrivilege) {
   EXPECT_FALSE(sensors::WritePortByte(0x70, 0x00));
   EXPECT_EQ(FileByte(0x295), 0x2B);
   EXPECT_EQ(FileByte(0x70), 0x00);
+}
+
+TEST_F(StandInHelper, TheMonitorsSmbusReadGoesThroughAndAStaleAddressIsNeverStarted) {
+  // Another master left an EEPROM's address (0x50, read) in the slave address register.
+  {
+    const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::uint8_t stale = 0xA1;
+    ASSERT_EQ(::pwrite(fd, &stale, 1, 0xE804), 1);
+    ::close(fd);
+  }
+  std::error_code error;
+  auto driver = sensors::HelperPortDriver::Start(VARNO_PORTIO_STANDIN, &error, {device_});
+  ASSERT_NE(driver, nullptr) << error.message();
+  ASSERT_TRUE(sensors::OpenPortDriver(std::move(driver)));
+  struct Close {
+    ~Close() { sensors::ClosePortDriver(); }
+  } close;
+
+  // Someone with the socket tries the stale address: command, protocol, start.
+  EXPECT_TRUE(sensors::WritePortByte(0xE803, 0x00));
+  EXPECT_TRUE(sensors::WritePortByte(0xE802, 0x0C));
+  EXPECT_FALSE(sensors::WritePortByte(0xE802, 0x4C));
+  EXPECT_FALSE(sensors::WritePortByte(0xE805, 0x12));
+  EXPECT_EQ(FileByte(0xE804), 0xA1);
+  EXPECT_EQ(FileByte(0xE802), 0x0C);  // no start reached the device
+  EXPECT_EQ(FileByte(0xE805), 0x00);
+
+  // The monitor's own read, twice: its address replaces the stale one and each start is taken.
+  for (int read = 0; read < 2; ++read) {
+    sensors::SmbusReadTemperature();
+    EXPECT_EQ(FileByte(0xE804), 0x93) << read;
+    EXPECT_EQ(FileByte(0xE802), 0x4C) << read;  // the start went through
+    // The file keeps the start bit, which a host controller reads back as 0.
+    ASSERT_TRUE(sensors::WritePortByte(0xE802, 0x0C));
+  }
+  // After the last transaction, a start without the address again is refused.
+  EXPECT_FALSE(sensors::WritePortByte(0xE802, 0x4C));
+  EXPECT_EQ(FileByte(0xE802), 0x0C);
 }
 
 TEST_F(StandInHelper, HasNoCapabilityNoNewPrivilegesAndItsFilterAfterTheOpen) {

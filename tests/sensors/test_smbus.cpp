@@ -78,6 +78,21 @@ TEST_F(SmbusTest, SettingTheProtocolKeepsBitsFiveToSevenAndClearsBitsZeroAndOne)
             accesses.end());
 }
 
+TEST_F(SmbusTest, AHostStillBusyWithAFlagSetGetsOnlyTheFlagWrittenBack) {
+  SetBoard(0, 0, 45);
+  SmbusReadTemperature();  // leaves the completion flag
+  SetBoard(25, 0, 45);
+  ASSERT_TRUE(WritePortByte(kSmbusHostControlPort, 0x4C));  // a transaction that outlasts the wait
+  recorder().Clear();
+  const SmbusTemperatureReading reading = SmbusReadTemperature();
+  EXPECT_TRUE(reading.timedOutBeforeStart);
+  const auto accesses = recorder().Accesses();
+  ASSERT_GE(accesses.size(), 12u);
+  EXPECT_EQ(accesses[10], PortAccess::Read(0xE800, 0x03));  // busy, and the flag from before
+  // The busy bit is read-only and the port helper takes flag bits only.
+  EXPECT_EQ(accesses[11], PortAccess::Write(0xE800, 0x02));
+}
+
 struct BusyCase {
   unsigned busyPolls;
   bool timesOut;

@@ -31,7 +31,10 @@ SmbusTemperatureReading SmbusReadTemperature() {
   SmbusTemperatureReading reading;
 
   const std::uint8_t status = WaitWhileHostBusy(reading.timedOutBeforeStart);
-  if ((status & kSmbusStatusFlags) != 0) WritePortByte(kSmbusHostStatusPort, status);
+  // Only the flags go back: the busy bit is read-only, and bits 5-7 are the host's own (on
+  // later controllers a 1 there releases the semaphore another driver holds).
+  const std::uint8_t flags = status & kSmbusStatusFlags;
+  if (flags != 0) WritePortByte(kSmbusHostStatusPort, flags);
 
   WritePortByte(kSmbusHostCommandPort, kLM75RegTemperature);
   WritePortByte(kSmbusHostAddressPort, SmbusReadAddress(kLM75SmbusAddress));

@@ -62,7 +62,8 @@ struct SmbusTemperatureReading {
 
 // One word-data read of the LM75's temperature register, as the monitoring cycle makes it:
 //  1. read the status; while busy, re-read it, at most kSmbusBusyPollLimit times;
-//  2. if any completion or error flag is set, write that status back once (clears them);
+//  2. if any completion or error flag is set, write those flags (and no other bit) back once,
+//     which clears them;
 //  3. write the register (0) to the command port and 0x93 (0x49, read) to the address port;
 //  4. read the control byte c, write (c & 0xE0) | 0x0C (word data), then that with the start bit;
 //  5. wait for the end as in 1;
