@@ -170,12 +170,12 @@ def cycles(pid):
 
 
 class Program:
-    def __init__(self, program, display, settings, board=None):
+    def __init__(self, program, display, settings, board=None, plain=False):
         self.dir = tempfile.mkdtemp(prefix="varno-measure-")
         if settings is not None:
             with open(os.path.join(self.dir, "VARNO.INI"), "wb") as f:
                 f.write(("[Settings]\r\n" + "".join(line + "\r\n" for line in settings)).encode())
-        args = [program, "--simulate" + (f"={board}" if board else "")]
+        args = [program] if plain else [program, "--simulate" + (f"={board}" if board else "")]
         env = dict(os.environ, DISPLAY=display)
         self.started = time.monotonic()
         self.proc = subprocess.Popen(args, cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -192,17 +192,28 @@ class Program:
 
 
 def measure_startup(args, display):
-    times = []
+    """Exec to the first viewable main window: the program, and with --peer and --bare the program of
+    before and a bare Qt window, one of each in turn."""
+    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else []) + \
+               ([("bare Qt window", args.bare)] if args.bare else [])
+    times = {label: [] for label, _ in programs}
     for _ in range(args.runs):
-        p = Program(args.program, args.display, settings=None)
-        w = wait_viewable(display, MAIN, 10)
-        times.append((time.monotonic() - p.started) * 1000)
-        p.stop()
-        if not w:
-            raise SystemExit("the main window never appeared")
-        time.sleep(0.2)
-    print(f"first window mapped: median {statistics.median(times):.1f} ms over {len(times)} starts "
-          f"(min {min(times):.1f}, max {max(times):.1f}) [target <= 150 ms]")
+        for label, program in programs:
+            p = Program(program, args.display, settings=None, plain=(label == "bare Qt window"))
+            w = wait_viewable(display, MAIN, 10)
+            times[label].append((time.monotonic() - p.started) * 1000)
+            p.stop()
+            if not w:
+                raise SystemExit(f"{label}: the main window never appeared")
+            time.sleep(0.2)
+    for label, values in times.items():
+        print(f"{label}: first window mapped: median {statistics.median(values):.1f} ms over {len(values)} starts "
+              f"(min {min(values):.1f}, max {max(values):.1f})")
+    if args.bare:
+        bare = statistics.median(times["bare Qt window"])
+        for label, values in times.items():
+            if label != "bare Qt window":
+                print(f"{label}: {statistics.median(values) / bare:.2f} x the bare Qt window")
 
 
 def measure_idle(args, display):
@@ -370,7 +381,8 @@ def main():
     parser.add_argument("--settle", type=float, default=5)
     parser.add_argument("--cycles", type=int, default=100000)
     parser.add_argument("--on-top", action="store_true", help="flood with AlOntop (a batch every cycle)")
-    parser.add_argument("--peer", help="history: the program of before, measured in turn")
+    parser.add_argument("--peer", help="startup, history, graphs: the program of before, measured in turn")
+    parser.add_argument("--bare", help="startup: a bare Qt window (bench's bare_window), measured in turn")
     args = parser.parse_args()
     display = Display(args.display)
     if args.what in ("startup", "all"):
