@@ -6,6 +6,7 @@
             resident memory after that minute
   graphs    CPU seconds a minute and wake-ups a second with the History window open at the 1 s
             interval, and the threads that woke; with --peer, the program of before in turn
+  alarm     the first alarm sound: when the warning box follows it, and memory after it
   history   resident memory after a settle time with the history window never opened, then
             5 s after a double click on a reading opened it (Qt Charts loaded); with --peer,
             the same program of before (no history) measured in turn, for the first figure
@@ -318,6 +319,28 @@ def measure_graphs(args, display):
             time.sleep(0.5)
 
 
+def measure_alarm(args, display):
+    """The first alarm sound: an alarm at the first cycle with its sound on; how long after the
+    main window the warning box appears (the box follows the sound's end, so the difference
+    between two builds is the difference in getting the sound going) and the resident memory
+    3 s after the box. With --peer, the program of before in turn."""
+    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
+    for run in range(args.runs):
+        for label, program in programs:
+            p = Program(program, args.display, settings=["PlayW=True", "CPUEn=True", "MaxCPUT=1", "MBEn=False"])
+            if not wait_viewable(display, MAIN, 10):
+                raise SystemExit("the main window never appeared")
+            shown = time.monotonic()
+            if not wait_viewable(display, "Warning", 15):
+                raise SystemExit("the warning box never appeared")
+            box_ms = (time.monotonic() - shown) * 1000
+            time.sleep(3)
+            print(f"run {run + 1} {label}: warning box {box_ms:.0f} ms after the main window; resident memory "
+                  f"after the first alarm sound {rss_kb(p.proc.pid) / 1024:.1f} MB", flush=True)
+            p.stop()
+            time.sleep(0.5)
+
+
 def click_delays(display, rounds):
     """Clicks to the mini window and back; returns the delays until the other window is viewable."""
     delays = []
@@ -373,7 +396,7 @@ def measure_flood(args, display):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["startup", "idle", "flood", "history", "graphs", "all"])
+    parser.add_argument("what", choices=["startup", "idle", "flood", "history", "graphs", "alarm", "all"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--display", required=True)
     parser.add_argument("--runs", type=int, default=10)
@@ -393,6 +416,8 @@ def main():
         measure_history(args, display)
     if args.what == "graphs":
         measure_graphs(args, display)
+    if args.what == "alarm":
+        measure_alarm(args, display)
     if args.what in ("flood", "all"):
         measure_flood(args, display)
         args.on_top = not args.on_top
