@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CommandLine.h"
 #include "Headless.h"
 #include "HelperPortDriver.h"
+#include "MessageText.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "PortSource.h"
@@ -70,6 +72,9 @@ struct Options {
   ExportOptions exportOptions;  // --serve
 };
 
+// How much of an argument a message quotes.
+constexpr std::size_t kQuotedArgumentChars = 80;
+
 // Returns false (with a message) for an option the program does not know.
 bool parseOption(const std::string& arg, Options& options, std::string& error) {
   if (arg == "--help") {
@@ -84,7 +89,7 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
   } else if (arg.rfind(kSourceOption, 0) == 0) {
     options.source = ParseSourceKind(arg.substr(std::string_view(kSourceOption).size()));
     if (!options.source) {
-      error = "varno: unknown source in '" + arg + "' (auto, hwmon or ports)";
+      error = "varno: unknown source in '" + TextForMessage(arg, kQuotedArgumentChars) + "' (auto, hwmon or ports)";
       return false;
     }
   } else if (arg.rfind(kSettingsOption, 0) == 0) {
@@ -103,7 +108,7 @@ bool parseOption(const std::string& arg, Options& options, std::string& error) {
     options.exportOptions.serve = true;
     options.exportOptions.serveAt = arg.substr(std::string_view(kServeOption).size() + 1);
   } else {
-    error = "varno: unknown option '" + arg + "'";
+    error = "varno: unknown option '" + TextForMessage(arg, kQuotedArgumentChars) + "'";
     return false;
   }
   return true;
@@ -115,6 +120,19 @@ constexpr std::string_view kEndOfOptions = "--";
 // How long the program's end waits for the monitoring thread. A thread stuck longer is in a
 // read that cannot be interrupted: the program then leaves at once, saving nothing more.
 constexpr std::chrono::seconds kMonitoringStopLimit{2};
+
+// What the settings had to refuse (a settings file of someone else's, an AlarmCommand from a
+// file others may write) in the status line, the first in words and all of them in its tool
+// tip; they went to standard error when they were met. The line keeps it until the readings'
+// state changes it.
+void ShowSettingsWarnings() {
+  const std::vector<std::string> warnings = SettingsWarnings();
+  if (warnings.empty()) return;
+  QStringList all;
+  for (const std::string& warning : warnings) all << QString::fromStdString(warning);
+  Form1->StatusBar1->setSimpleText(all.first());
+  Form1->StatusBar1->setToolTip(all.join(QLatin1Char('\n')));
+}
 
 void StopMonitoringOrLeave() {
   if (Form1->StopMonitoring(kMonitoringStopLimit)) return;
@@ -205,6 +223,7 @@ int main(int argc, char** argv) {
     };
     std::unique_ptr<MetricsServer> exportServer;
     Form1->MonitorStarted = [&options, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+      ShowSettingsWarnings();
       exportServer = StartExport(options.exportOptions, settings, thread, stderr);
     };
     Application->AddAutoCreate(Form3);

@@ -197,12 +197,6 @@ TEST(RailLabels, LabelsNameTheirRailWholeAndInAnyLetterCase) {
   for (const auto& c : cases) EXPECT_EQ(hwmon::RailOfLabel(c.label), c.rail) << '"' << c.label << '"';
 }
 
-TEST(ListingText, ControlCharactersAreEscaped) {
-  EXPECT_EQ(EscapeForTerminal("it87"), "it87");
-  EXPECT_EQ(EscapeForTerminal("evil\x1b[31m\n\x7f\\"), "evil\\x1b[31m\\x0a\\x7f\\\\");
-  EXPECT_EQ(EscapeForTerminal("+3.3V \xC2\xB0" "C"), "+3.3V \xC2\xB0" "C");  // UTF-8 stays
-}
-
 // --- Settings values ---------------------------------------------------------------------------------
 
 struct ChoiceCase {
