@@ -154,3 +154,31 @@ TEST_F(SettingsPathInProcess, UnmakeableFolderIsAWriteError) {
 }
 
 }  // namespace
+
+// A VARNO.INI that someone else could have put or changed (here: one that group and others may
+// write) is not used, whether found in the current directory or named by --settings: the
+// settings are those in the user's config folder, and the refusal is said with the reason.
+TEST_F(SettingsPathInProcess, AFileOthersMayWriteIsRefusedForTheConfigFolder) {
+  const struct {
+    const char* name;
+    const char* option;  // --settings=, or none
+  } cases[] = {{"VARNO.INI", nullptr}, {"other.ini", "other.ini"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    apptest::WriteBytes(c.name, "[Settings]\r\nPos_LEFT=77\r\n");
+    ::chmod(c.name, 0666);
+    std::string error;
+    if (c.option) {
+      ASSERT_TRUE(UseSettingsOption(c.option, error)) << error;
+    }
+    EXPECT_EQ(SettingsFilePath(), homeIni());
+    const std::vector<std::string> warnings = SettingsWarnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), std::string("Settings file ") + c.name +
+                                   " not used: it may be written by group and others; the settings are in " +
+                                   homeIni());
+    // Made safe, the same file is used again.
+    ::chmod(c.name, 0644);
+    EXPECT_EQ(SettingsFilePath(), c.name);
+  }
+}
