@@ -122,15 +122,15 @@ constexpr std::string_view kEndOfOptions = "--";
 constexpr std::chrono::seconds kMonitoringStopLimit{2};
 
 // What the settings had to refuse (a settings file of someone else's, an AlarmCommand from a
-// file others may write) in the status line, the first in words and all of them in its tool
-// tip; they went to standard error when they were met. The line keeps it until the readings'
+// file others may write) in the status line, the first in a few words and all of them whole in
+// its tool tip; they went to standard error when they were met. The line keeps it until the readings'
 // state changes it.
 void ShowSettingsWarnings() {
-  const std::vector<std::string> warnings = SettingsWarnings();
+  const std::vector<SettingsWarning> warnings = SettingsWarnings();
   if (warnings.empty()) return;
   QStringList all;
-  for (const std::string& warning : warnings) all << QString::fromStdString(warning);
-  Form1->StatusBar1->setSimpleText(all.first());
+  for (const SettingsWarning& warning : warnings) all << QString::fromStdString(warning.text);
+  Form1->StatusBar1->setSimpleText(QString::fromStdString(warnings.front().brief));
   Form1->StatusBar1->setToolTip(all.join(QLatin1Char('\n')));
 }
 

@@ -87,7 +87,8 @@ void LoadAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings) {
   // A command from a file that someone else could have written would run as this user.
   if (!command.empty() && ini.Distrust()) {
     WarnAboutSettings(std::string(kAlarmCommandKey) + " in " + TextForMessage(ini.FileName()) + " not used: " +
-                      *ini.Distrust());
+                          *ini.Distrust(),
+                      std::string(kAlarmCommandKey) + " not used");
     command.clear();
   }
   if (command.size() > kMaxAlarmCommandLength) command.resize(kMaxAlarmCommandLength);

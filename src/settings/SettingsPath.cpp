@@ -22,7 +22,7 @@ std::mutex explicitMutex;
 std::string explicitFile;  // empty: none given
 
 std::mutex warningsMutex;
-std::vector<std::string> warnings;
+std::vector<SettingsWarning> warnings;
 
 // Longest path we accept from the environment or the command line (the kernel's own limit).
 constexpr std::size_t kMaxPath = PATH_MAX - 1;
@@ -99,23 +99,25 @@ std::string SettingsFilePath() {
   if (!UsableFolder(lookup.xdgConfigHome) && !UsableFolder(lookup.home)) lookup.passwordHome = PasswordHome();
   const std::string path = SettingsFilePathFor(lookup, problem.has_value());
   if (problem) {
+    const std::size_t slash = candidate.rfind('/');
     WarnAboutSettings("Settings file " + TextForMessage(candidate) + " not used: " + *problem + "; the settings are " +
-                      (path.empty() ? std::string("the defaults") : "in " + TextForMessage(path)));
+                          (path.empty() ? std::string("the defaults") : "in " + TextForMessage(path)),
+                      "Not used: " + TextForMessage(slash == std::string::npos ? candidate : candidate.substr(slash + 1), 24));
   }
   return path;
 }
 
-std::vector<std::string> SettingsWarnings() {
+std::vector<SettingsWarning> SettingsWarnings() {
   const std::lock_guard<std::mutex> lock(warningsMutex);
   return warnings;
 }
 
-void WarnAboutSettings(const std::string& message) {
+void WarnAboutSettings(const std::string& message, const std::string& brief) {
   {
     const std::lock_guard<std::mutex> lock(warningsMutex);
-    for (const std::string& known : warnings)
-      if (known == message) return;
-    warnings.push_back(message);
+    for (const SettingsWarning& known : warnings)
+      if (known.text == message) return;
+    warnings.push_back(SettingsWarning{message, brief});
   }
   std::fprintf(stderr, "varno: %s\n", message.c_str());
   std::fflush(stderr);

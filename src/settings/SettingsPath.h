@@ -28,9 +28,13 @@ std::string SettingsFilePath();
 // What the settings had to refuse (a settings file, a key that runs a program), each message
 // once, oldest first, for the window's status line. Each is also written to standard error
 // when it is first met.
-std::vector<std::string> SettingsWarnings();
+struct SettingsWarning {
+  std::string text;   // the whole message
+  std::string brief;  // a few words for a narrow status line ("Not used: VARNO.INI")
+};
+std::vector<SettingsWarning> SettingsWarnings();
 // Adds a message to the above (a repeated one is neither kept nor written again).
-void WarnAboutSettings(const std::string& message);
+void WarnAboutSettings(const std::string& message, const std::string& brief);
 
 // Sets (or, with an empty path, clears) the file named by --settings=FILE.
 void SetSettingsFile(std::string path);

@@ -331,6 +331,10 @@ TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindo
   };
   const QString ini = iniPath(dir);
   const Case cases[] = {
+      // As sensors -c does: readings without the configuration's labels and compute lines
+      // would be wrong without a word.
+      {"a sensors configuration named that cannot be read",
+       [&] { writeFile(ini, "[Settings]\r\n\r\nSensorsConfig=missing.conf\r\n\r\n"); }},
       {"a stored number that is not an integer",
        [&] { writeFile(ini, "[Settings]\r\n\r\nTempAdj=abc\r\n\r\n"); }},
       {"a settings file that is a directory", [&] {

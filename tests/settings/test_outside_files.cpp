@@ -210,9 +210,10 @@ TEST(AlarmCommandKey, ReadOnlyFromATrustedFile) {
     } else {
       ASSERT_TRUE(ini.Distrust().has_value());
       EXPECT_EQ(settings.AlarmCommand(), "");
-      const std::vector<std::string> warnings = SettingsWarnings();
+      const std::vector<SettingsWarning> warnings = SettingsWarnings();
       ASSERT_FALSE(warnings.empty());
-      EXPECT_EQ(warnings.back(), "AlarmCommand in " + path + " not used: " + *ini.Distrust());
+      EXPECT_EQ(warnings.back().text, "AlarmCommand in " + path + " not used: " + *ini.Distrust());
+      EXPECT_EQ(warnings.back().brief, "AlarmCommand not used");
     }
   }
 }

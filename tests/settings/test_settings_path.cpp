@@ -172,9 +172,10 @@ TEST_F(SettingsPathInProcess, AFileOthersMayWriteIsRefusedForTheConfigFolder) {
       ASSERT_TRUE(UseSettingsOption(c.option, error)) << error;
     }
     EXPECT_EQ(SettingsFilePath(), homeIni());
-    const std::vector<std::string> warnings = SettingsWarnings();
+    const std::vector<SettingsWarning> warnings = SettingsWarnings();
     ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings.back(), std::string("Settings file ") + c.name +
+    EXPECT_EQ(warnings.back().brief, std::string("Not used: ") + c.name);
+    EXPECT_EQ(warnings.back().text, std::string("Settings file ") + c.name +
                                    " not used: it may be written by group and others; the settings are in " +
                                    homeIni());
     // Made safe, the same file is used again.
