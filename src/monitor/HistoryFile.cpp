@@ -14,6 +14,7 @@
 #include <ctime>
 #include <limits>
 
+#include "MessageText.h"
 #include "OutsideFile.h"
 
 namespace {
@@ -277,7 +278,7 @@ void HistoryFile::Close() {
 std::optional<std::string> HistoryFile::Trouble(const std::string& what) {
   if (told_) return std::nullopt;
   told_ = true;
-  return "History file not written: " + path_ + ": " + what;
+  return "History file not written: " + TextForMessage(path_) + ": " + what;
 }
 
 std::optional<std::string> HistoryFile::EnsureOpen() {
