@@ -244,6 +244,8 @@ int MakeMissingFolders(const std::string& target) {
 // beside it (a directory the user may not write, holding a file they may), the file is
 // written in place instead.
 void ReplaceFileContents(const std::string& fileName, const std::string& text) {
+  // No name: the file here was refused and there is no home folder for the settings.
+  if (fileName.empty()) throw EInOutError("Cannot write ini-file: there is no settings file that may be used.");
   const std::string target = ReplacementTarget(fileName);
 
   struct stat old {};

@@ -183,3 +183,16 @@ TEST_F(SettingsPathInProcess, AFileOthersMayWriteIsRefusedForTheConfigFolder) {
     EXPECT_EQ(SettingsFilePath(), c.name);
   }
 }
+
+// Refused here and no home folder anywhere: no settings file at all. The defaults apply, and a
+// write-back fails with its message, leaving nothing in the current folder.
+TEST_F(SettingsPathInProcess, ARefusedFileWithoutAnyHomeMeansNoFile) {
+  const SettingsLookup noHome{{}, false, "", "", {}};
+  EXPECT_EQ(SettingsFilePathFor(noHome, false), "VARNO.INI");
+  ASSERT_EQ(SettingsFilePathFor(noHome, true), "");
+  TAsciiIniFile ini(SettingsFilePathFor(noHome, true));
+  EXPECT_EQ(ini.ReadInteger(kSection, "Pos_LEFT", 5), 5);
+  ini.WriteInteger(kSection, "Pos_LEFT", 40);
+  EXPECT_THROW(ini.UpdateFile(), EInOutError);
+  EXPECT_TRUE(fs::is_empty(work_.path() / "cwd"));
+}
