@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <array>
 
+#include "MessageText.h"
 #include "SourceSelection.h"
 
 namespace {
@@ -34,6 +35,13 @@ constexpr std::array kOptions{
     OptionSpec{"h", "help", nullptr, false, "Show this help and exit."},
     OptionSpec{"v", "version", nullptr, false, "Show the version and exit."},
 };
+
+// How much of an argument a message quotes; control characters are escaped.
+constexpr std::size_t kQuotedArgumentChars = 80;
+
+QString Quoted(const QString& argument) {
+  return QString::fromStdString(TextForMessage(argument.toStdString(), kQuotedArgumentChars));
+}
 
 constexpr const char* kEndOfOptionsHelp = "End of the options: every argument after it is a word.";
 
@@ -158,9 +166,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
           break;
         }
       }
-      error = QStringLiteral("varno: unknown option '%1'").arg(shown);
+      error = QStringLiteral("varno: unknown option '%1'").arg(Quoted(shown));
     } else {
-      error = QStringLiteral("varno: ") + parser.errorText();
+      error = QStringLiteral("varno: ") + Quoted(parser.errorText());
     }
     return std::nullopt;
   }
@@ -194,7 +202,8 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
   if (parser.isSet(option("source"))) {
     line.source = ParseSourceKind(value("source").toStdString());
     if (!line.source) {
-      error = QStringLiteral("varno: unknown source in '--source=%1' (auto, hwmon or ports)").arg(value("source"));
+      error = QStringLiteral("varno: unknown source in '%1' (auto, hwmon or ports)")
+                  .arg(Quoted(QStringLiteral("--source=") + value("source")));
       return std::nullopt;
     }
   }

@@ -13,6 +13,7 @@
 #include "AlarmLog.h"
 #include "HelperPortDriver.h"
 #include "IniFile.h"
+#include "MessageText.h"
 #include "PortIO.h"
 #include "PortSource.h"
 #include "SettingsPath.h"
@@ -21,19 +22,30 @@
 
 namespace {
 
-// The settings file: a file that cannot be read is reported and taken as empty.
-TAsciiIniFile OpenSettings(std::FILE* err) {
+// The settings file. One that cannot be read ends the run, as it ends the windows' start:
+// nullopt, said on err.
+std::optional<TAsciiIniFile> OpenSettings(std::FILE* err) {
+  const std::string path = SettingsFilePath();
   try {
-    return TAsciiIniFile(SettingsFilePath());
+    return TAsciiIniFile(path);
   } catch (const std::exception& e) {
-    std::fprintf(err, "varno: %s: %s\n", SettingsFilePath().c_str(), e.what());
-    return TAsciiIniFile::FromText(SettingsFilePath(), "");
+    std::fprintf(err, "varno: %s: %s\n", TextForMessage(path).c_str(), e.what());
+    return std::nullopt;
   }
 }
 
-std::unique_ptr<ReadingSource> OpenSource(const ExportOptions& options, const TAsciiIniFile& ini) {
-  return OpenReadingSource(options.simulate, options.source, options.sensorsConfig, ini,
-                           MakePortSourceThroughHelper);
+// The reading source, or false (said on err) when it cannot be had at all (a sensors
+// configuration named that cannot be read). source may still be empty on true.
+bool OpenSource(const ExportOptions& options, const TAsciiIniFile& ini, std::unique_ptr<ReadingSource>& source,
+                std::FILE* err) {
+  try {
+    source = OpenReadingSource(options.simulate, options.source, options.sensorsConfig, ini,
+                               MakePortSourceThroughHelper);
+  } catch (const std::exception& e) {
+    std::fprintf(err, "varno: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 // The settings record from the store, with the CPU correction's default of the source in
@@ -43,7 +55,8 @@ bool LoadSettingsFor(const ReadingSource* source, const TAsciiIniFile& ini, std:
   try {
     LoadSettings(ini, Settings);
   } catch (const std::exception& e) {
-    std::fprintf(err, "varno: %s: %s\n", ini.FileName().c_str(), e.what());
+    // The message names the key and the file.
+    std::fprintf(err, "varno: %s\n", e.what());
     return false;
   }
   return true;
@@ -79,7 +92,7 @@ std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const 
   }
   std::string error;
   std::optional<ServeAddress> where = ParseServeAddress(text, error);
-  if (!where) std::fprintf(err, "varno: cannot serve at '%s': %s\n", text.c_str(), error.c_str());
+  if (!where) std::fprintf(err, "varno: cannot serve at '%s': %s\n", TextForMessage(text).c_str(), error.c_str());
   return where;
 }
 
@@ -104,8 +117,11 @@ std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const T
 }
 
 int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
-  const TAsciiIniFile ini = OpenSettings(err);
-  std::unique_ptr<ReadingSource> source = OpenSource(options, ini);
+  const std::optional<TAsciiIniFile> settings = OpenSettings(err);
+  if (!settings) return 1;
+  const TAsciiIniFile& ini = *settings;
+  std::unique_ptr<ReadingSource> source;
+  if (!OpenSource(options, ini, source, err)) return 1;
   if (!LoadSettingsFor(source.get(), ini, err)) return 1;
   if (!source) {
     std::fprintf(err, "varno: no reading source\n");
@@ -113,7 +129,7 @@ int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   }
   Readings readings = source->Read();
   if (!readings.AnyValue()) {
-    std::fprintf(err, "varno: no readings from %s\n", source->Describe().c_str());
+    std::fprintf(err, "varno: no readings from %s\n", TextForMessage(source->Describe()).c_str());
     return 1;
   }
   ReadingValue& cpu = readings[ReadingId::CpuTemp];
@@ -125,8 +141,11 @@ int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
 
 int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE* err) {
   QCoreApplication app(argc, argv);
-  const TAsciiIniFile ini = OpenSettings(err);
-  std::unique_ptr<ReadingSource> source = OpenSource(options, ini);
+  const std::optional<TAsciiIniFile> settings = OpenSettings(err);
+  if (!settings) return 1;
+  const TAsciiIniFile& ini = *settings;
+  std::unique_ptr<ReadingSource> source;
+  if (!OpenSource(options, ini, source, err)) return 1;
   if (!LoadSettingsFor(source.get(), ini, err)) return 1;
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -147,7 +166,7 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
 
-  std::fprintf(err, "varno: reading from %s\n", source ? source->Describe().c_str() : "no source");
+  std::fprintf(err, "varno: reading from %s\n", source ? TextForMessage(source->Describe()).c_str() : "no source");
   std::fflush(err);
 
   // No windows: passes go nowhere but to the export; an alarm is a line on err. The alarm

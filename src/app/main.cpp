@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CommandLine.h"
 #include "CommandLineOptions.h"
 #include "Headless.h"
 #include "HelperPortDriver.h"
+#include "MessageText.h"
 #include "MessageBoxes.h"
 #include "PortIO.h"
 #include "PortSource.h"
@@ -48,6 +50,19 @@ void ExitWhenNoDisplay(QtMsgType type, const QMessageLogContext&, const QString&
              stderr);
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+// What the settings had to refuse (a settings file of someone else's, an AlarmCommand from a
+// file others may write) in the status line, the first in a few words and all of them whole in
+// its tool tip; they went to standard error when they were met. The line keeps it until the readings'
+// state changes it.
+void ShowSettingsWarnings() {
+  const std::vector<SettingsWarning> warnings = SettingsWarnings();
+  if (warnings.empty()) return;
+  QStringList all;
+  for (const SettingsWarning& warning : warnings) all << QString::fromStdString(warning.text);
+  Form1->StatusBar1->setSimpleText(QString::fromStdString(warnings.front().brief));
+  Form1->StatusBar1->setToolTip(all.join(QLatin1Char('\n')));
 }
 
 void StopMonitoringOrLeave() {
@@ -135,6 +150,7 @@ int main(int argc, char** argv) {
     };
     std::unique_ptr<MetricsServer> exportServer;
     Form1->MonitorStarted = [&exportOptions, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+      ShowSettingsWarnings();
       exportServer = StartExport(exportOptions, settings, thread, stderr);
     };
     Application->AddAutoCreate(Form3);

@@ -14,6 +14,9 @@
 #include <ctime>
 #include <limits>
 
+#include "MessageText.h"
+#include "OutsideFile.h"
+
 namespace {
 
 // Digits after the point per kind: whole degrees are read, the average has a fraction; a fan's
@@ -186,11 +189,13 @@ std::optional<HistoryStore::Sample> ParseHistoryCsvLine(std::string_view line) {
 std::vector<HistoryStore::Sample> ReadHistoryTail(const std::string& path, std::int64_t nowWallMs,
                                                   std::size_t maxBytes) {
   std::vector<HistoryStore::Sample> minutes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return minutes;
-  struct stat st {};
+  // Looked at before it is opened: a device or a FIFO named here is never opened.
+  const RegularFile file = RegularFile::Open(path, O_RDONLY);
+  if (!file.IsOpen()) return minutes;
+  const int fd = file.Descriptor();
+  const struct stat& st = file.Status();
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (st.st_size > 0) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
     text.resize(static_cast<std::size_t>(size - from));
@@ -208,7 +213,6 @@ std::vector<HistoryStore::Sample> ReadHistoryTail(const std::string& path, std::
       text.erase(0, end == std::string::npos ? text.size() : end + 1);
     }
   }
-  ::close(fd);
 
   std::string_view rest(text);
   for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
@@ -274,7 +278,7 @@ void HistoryFile::Close() {
 std::optional<std::string> HistoryFile::Trouble(const std::string& what) {
   if (told_) return std::nullopt;
   told_ = true;
-  return "History file not written: " + path_ + ": " + what;
+  return "History file not written: " + TextForMessage(path_) + ": " + what;
 }
 
 std::optional<std::string> HistoryFile::EnsureOpen() {
@@ -287,18 +291,12 @@ std::optional<std::string> HistoryFile::EnsureOpen() {
       return std::nullopt;
     Close();
   }
-  // Something there that is not a regular file is not even opened (opening a device can act).
-  struct stat before {};
-  if (::stat(path_.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return "not a regular file";
-  // Non-blocking: a FIFO put there meanwhile without a reader fails at once instead of waiting.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return Reason(errno);
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    return "not a regular file";
-  }
-  fd_ = fd;
+  // Something there that is not a regular file is not even opened (opening a device can act),
+  // and what is opened is the file looked at.
+  RegularFile file = RegularFile::Open(path_, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (!file.IsOpen()) return file.Error() == EINVAL || file.Error() == EISDIR ? "not a regular file" : file.Reason();
+  const struct stat opened = file.Status();
+  fd_ = file.Release();
   midLine_ = false;
   if (opened.st_size == 0) {
     const auto reason = Write(HistoryCsvHeader());
@@ -307,14 +305,13 @@ std::optional<std::string> HistoryFile::EnsureOpen() {
   }
   // A file that ends within a line gets its end first, so the next line is whole. The file is
   // held write-only: its last byte is read through a second look at the same file.
-  const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (reader >= 0) {
-    struct stat seen {};
+  const RegularFile reader = RegularFile::Open(path_, O_RDONLY);
+  if (reader.IsOpen()) {
+    const struct stat& seen = reader.Status();
     char last = '\n';
-    if (::fstat(reader, &seen) == 0 && seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino &&
-        ::pread(reader, &last, 1, opened.st_size - 1) == 1 && last != '\n')
+    if (seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino &&
+        ::pread(reader.Descriptor(), &last, 1, opened.st_size - 1) == 1 && last != '\n')
       midLine_ = true;
-    ::close(reader);
   }
   return std::nullopt;
 }

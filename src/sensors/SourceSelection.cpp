@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "IniFile.h"
+#include "LibSensors.h"
+#include "MessageText.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 
@@ -24,7 +26,7 @@ TAsciiIniFile OpenSettingsOrEmpty(std::FILE* err) {
   try {
     return TAsciiIniFile(path);
   } catch (const std::exception& e) {
-    if (err) std::fprintf(err, "varno: %s: %s\n", path.c_str(), e.what());
+    if (err) std::fprintf(err, "varno: %s: %s\n", TextForMessage(path).c_str(), e.what());
     return TAsciiIniFile::FromText(path, "");
   }
 }
@@ -84,6 +86,13 @@ std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<So
   HwmonSource::Options hwmon;
   hwmon.configFile = EffectiveSensorsConfig(sensorsConfig, ini);
   hwmon.mapping = ReadSensorMapping(ini);
+  // A configuration the user named and that cannot be read is an error, as for sensors -c:
+  // running on without it would show readings without its labels and compute lines.
+  if (kind != SourceKind::Ports && !hwmon.configFile.empty()) {
+    std::string problem;
+    if (!hwmon::ReadSensorsConfig(hwmon.configFile, problem))
+      throw ESensorsConfigError("Cannot read the sensors configuration " + problem + ".");
+  }
   return MakeReadingSource(kind, std::move(hwmon), makePorts);
 }
 

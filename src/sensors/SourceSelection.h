@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,16 @@ using PortSourceFactory = std::function<std::unique_ptr<ReadingSource>()>;
 std::unique_ptr<ReadingSource> MakeReadingSource(SourceKind kind, HwmonSource::Options hwmon,
                                                  const PortSourceFactory& makePorts);
 
+// A sensors configuration named by --sensors-config or SensorsConfig= that cannot be read.
+class ESensorsConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The program's one choice of source: from --simulate, the --source option and the settings'
 // Source, SensorsConfig and Sensor.* keys (the "Settings" section of settings), and makes it.
+// Throws ESensorsConfigError ("Cannot read the sensors configuration <file>: <why>.") when the
+// kernel's sensors are the source and the configuration named cannot be read, in every mode.
 std::unique_ptr<ReadingSource> OpenReadingSource(bool simulate, std::optional<SourceKind> option,
                                                  const std::optional<std::string>& sensorsConfig,
                                                  const TAsciiIniFile& settings, const PortSourceFactory& makePorts);

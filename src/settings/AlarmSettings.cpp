@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "IniFile.h"
+#include "MessageText.h"
+#include "SettingsPath.h"
 #include "SettingsRecord.h"
 
 TAlarmSettings AlarmSettings;
@@ -82,6 +84,13 @@ void LoadAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings) {
       ParseAlarmNumber(ini.ReadString(kSection, kVoltToleranceKey, ""), 0, kMaxVoltTolerancePercent, 0);
   settings.AlarmNotify = ParseAlarmNotify(ini.ReadString(kSection, kAlarmNotifyKey, "box"));
   std::string command = Trimmed(ini.ReadString(kSection, kAlarmCommandKey, ""));
+  // A command from a file that someone else could have written would run as this user.
+  if (!command.empty() && ini.Distrust()) {
+    WarnAboutSettings(std::string(kAlarmCommandKey) + " in " + TextForMessage(ini.FileName()) + " not used: " +
+                          *ini.Distrust(),
+                      std::string(kAlarmCommandKey) + " not used");
+    command.clear();
+  }
   if (command.size() > kMaxAlarmCommandLength) command.resize(kMaxAlarmCommandLength);
   settings.setAlarmCommand(std::move(command));
 }

@@ -49,7 +49,9 @@ AlarmNotifyMode ParseAlarmNotify(const std::string& text);
 const char* AlarmNotifyText(AlarmNotifyMode mode);
 
 // Reads the keys from the "Settings" section. Unlike the classic keys, a bad text never stops
-// the load: that key is off. The command is cut to kMaxAlarmCommandLength characters.
+// the load: that key is off. The command is cut to kMaxAlarmCommandLength characters, and read
+// only from a file that may be trusted (TAsciiIniFile::Distrust); from any other it is off and
+// that is said (WarnAboutSettings).
 void LoadAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings);
 
 // The keys' names in the settings file.

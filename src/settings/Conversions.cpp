@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "MessageText.h"
+
 namespace {
 
 // Blanks are the space character only; tabs and other characters stay.
@@ -70,7 +72,7 @@ std::optional<ParsedInteger> ParseInteger(std::string_view text) {
 
 std::int32_t StrToInt(const std::string& text) {
   const auto parsed = ParseInteger(text);
-  if (!parsed) throw EConvertError("'" + text + "' is not a legal integer value");
+  if (!parsed) throw EConvertError("'" + TextForMessage(text, kQuotedValueChars) + "' is not a legal integer value");
   return parsed->wrapped;
 }
 

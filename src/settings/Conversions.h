@@ -1,6 +1,7 @@
 // Text to integer and back, by the rules of the settings file and the edit fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -11,8 +12,13 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How much of a text that is not an integer its message quotes: a value of any length makes a
+// message of a few lines at most.
+inline constexpr std::size_t kQuotedValueChars = 40;
+
 // Text to integer: blanks at both ends ignored, empty gives 0, "$" hexadecimal, optional
-// sign, accumulated in 32 bits with wrap-around. Throws EConvertError naming the text as given.
+// sign, accumulated in 32 bits with wrap-around. Throws EConvertError naming the text as given
+// (its first kQuotedValueChars characters, control characters escaped; see MessageText.h).
 std::int32_t StrToInt(const std::string& text);
 // Same, but returns false instead of throwing (value is then left alone).
 bool TryStrToInt(const std::string& text, std::int32_t& value);

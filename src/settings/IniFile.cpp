@@ -13,6 +13,10 @@
 #include <system_error>
 #include <utility>
 
+#include "FileTrust.h"
+#include "MessageText.h"
+#include "OutsideFile.h"
+
 namespace {
 
 constexpr const char* kCannotOpen = "Cannot open ini-file.";
@@ -52,7 +56,7 @@ bool NeedsLeadingBlank(std::string_view key) {
 std::string OsReason(int err) { return std::system_category().message(err); }
 
 [[noreturn]] void ThrowWriteError(const std::string& fileName, int err) {
-  throw EInOutError("Cannot write ini-file " + fileName + ": " + OsReason(err) + ".");
+  throw EInOutError("Cannot write ini-file " + TextForMessage(fileName) + ": " + OsReason(err) + ".");
 }
 
 // Closes the descriptor on every way out.
@@ -76,30 +80,19 @@ class FileDescriptor {
   int fd_;
 };
 
-// The file's bytes; a missing file reads as empty.
-std::string ReadWholeFile(const std::string& fileName) {
-  // O_NONBLOCK: a FIFO in the file's place must not block the open; it is refused below.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
+// The file's bytes, looked at before it is opened (a FIFO or a device in its place is never
+// opened); a missing file reads as empty. opened receives what the descriptor showed.
+std::string ReadWholeFile(const std::string& fileName, struct stat& opened) {
+  opened = {};
+  RegularFile file = RegularFile::Open(fileName, O_RDONLY);
+  if (!file.IsOpen()) {
+    if (file.Error() == ENOENT || file.Error() == ENOTDIR) return {};
     throw EInOutError(kCannotOpen);
   }
-  FileDescriptor file(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EInOutError(kCannotOpen);
-  std::string text;
-  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError(kCannotOpen);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
+  std::optional<std::string> text = file.ReadAll(static_cast<std::size_t>(-1));
+  if (!text) throw EInOutError(kCannotOpen);
+  opened = file.Status();
+  return std::move(*text);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -109,13 +102,20 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // The path the write-back replaces: a symbolic link is followed (also one whose target does
-// not exist yet), so the link stays a link and its target gets the new text.
+// not exist yet), so the link stays a link and its target gets the new text. Only links of the
+// user's own (or root's) are followed: a link another user put in a shared folder must not
+// make the write-back overwrite a file of the user's that it names.
 std::string ReplacementTarget(const std::string& fileName) {
   std::string path = fileName;
   // The kernel's own limit on links followed in one lookup.
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!MayFollowLink(st, ::geteuid())) {
+      throw EInOutError("Cannot write ini-file " + TextForMessage(fileName) + ": " +
+                        (path == fileName ? std::string("it") : TextForMessage(path)) +
+                        " is a symbolic link that belongs to another user (uid " + std::to_string(st.st_uid) + ").");
+    }
     char buffer[4096];
     const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return path;
@@ -151,7 +151,8 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
 // made. Nothing is changed unless the file opens for writing; room for the new text is taken
 // before the old text is overwritten, and the file is cut to the new length only afterwards.
 void WriteInPlace(const std::string& fileName, const std::string& target, const std::string& text) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // O_NOFOLLOW: target is the end of the links already followed; a link put there since is not.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) ThrowWriteError(fileName, errno);
   FileDescriptor file(fd);
   struct stat st {};
@@ -243,6 +244,8 @@ int MakeMissingFolders(const std::string& target) {
 // beside it (a directory the user may not write, holding a file they may), the file is
 // written in place instead.
 void ReplaceFileContents(const std::string& fileName, const std::string& text) {
+  // No name: the file here was refused and there is no home folder for the settings.
+  if (fileName.empty()) throw EInOutError("Cannot write ini-file: there is no settings file that may be used.");
   const std::string target = ReplacementTarget(fileName);
 
   struct stat old {};
@@ -253,7 +256,7 @@ void ReplaceFileContents(const std::string& fileName, const std::string& text) {
     if (!S_ISREG(old.st_mode)) ThrowWriteError(fileName, EINVAL);
     // The rename would replace even a write-protected file; a file we may not write is an
     // error, as it would be if we wrote into it directly.
-    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (probe < 0) ThrowWriteError(fileName, errno);
     ::close(probe);
   }
@@ -313,7 +316,15 @@ void ReplaceFileContents(const std::string& fileName, const std::string& text) {
 
 
 TAsciiIniFile::TAsciiIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  parse(ReadWholeFile(fileName_));
+  struct stat examined {};
+  distrust_ = fileName_.empty() ? std::optional<std::string>("there is no settings file")
+                                : DistrustOf(fileName_, ::geteuid(), &examined);
+  struct stat opened {};
+  parse(ReadWholeFile(fileName_, opened));
+  // The file read must be the one examined (not one put in its place in between).
+  const bool read = opened.st_ino != 0;
+  if (!distrust_ && read && (examined.st_ino != opened.st_ino || examined.st_dev != opened.st_dev))
+    distrust_ = "it was replaced while it was read";
 }
 
 TAsciiIniFile::TAsciiIniFile(FromTextTag, std::string fileName, std::string_view text)
@@ -321,8 +332,11 @@ TAsciiIniFile::TAsciiIniFile(FromTextTag, std::string fileName, std::string_view
   parse(text);
 }
 
-TAsciiIniFile TAsciiIniFile::FromText(std::string fileName, std::string_view text) {
-  return TAsciiIniFile(FromTextTag{}, std::move(fileName), text);
+TAsciiIniFile TAsciiIniFile::FromText(std::string fileName, std::string_view text,
+                                      std::optional<std::string> distrust) {
+  TAsciiIniFile ini(FromTextTag{}, std::move(fileName), text);
+  ini.distrust_ = std::move(distrust);
+  return ini;
 }
 
 void TAsciiIniFile::parse(std::string_view text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,11 +42,18 @@ class TAsciiIniFile {
  public:
   // Reads the file into memory. A missing file gives an empty store and creates nothing;
   // an existing file that cannot be read (no permission, a directory, not a plain file, a
-  // read error) throws EInOutError("Cannot open ini-file.").
+  // read error) throws EInOutError("Cannot open ini-file."). Anything but a regular file is
+  // never opened. Whether the file may be trusted (DistrustOf, FileTrust.h) is judged here too.
   explicit TAsciiIniFile(std::string fileName);
 
-  // A store holding text as if it had been read from fileName (the file is not touched).
-  static TAsciiIniFile FromText(std::string fileName, std::string_view text);
+  // A store holding text as if it had been read from fileName (the file is not touched),
+  // trusted unless distrust says why not.
+  static TAsciiIniFile FromText(std::string fileName, std::string_view text,
+                                std::optional<std::string> distrust = std::nullopt);
+
+  // Why the file read may not be trusted with keys that run a program (another user could
+  // have written it), or nothing when it may.
+  const std::optional<std::string>& Distrust() const { return distrust_; }
 
   std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
   // The stored text converted by TryStrToInt; the default if the key is missing or the
@@ -68,6 +76,8 @@ class TAsciiIniFile {
   // flushed; the old text stays if the file cannot be opened for writing. An existing file
   // that this process may not write is never replaced. The old file's permissions are kept; a
   // symbolic link is followed (even to a target not yet there) and its target rewritten.
+  // A symbolic link that belongs to another user (not root) is never followed: the write-back
+  // then fails, and the file it names stays as it is.
   // Missing folders on the way to a new file are made, readable by their owner only (the
   // user's config folder on the first write).
   // Throws EInOutError naming the file and the reason; the store then stays changed.
@@ -107,4 +117,5 @@ class TAsciiIniFile {
   // Sections with a header by lower-case name, so a file of many sections reads in linear time.
   std::unordered_map<std::string, std::size_t> sectionIndex_;
   bool changed_ = false;
+  std::optional<std::string> distrust_;
 };

@@ -6,17 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "FileTrust.h"
+#include "MessageText.h"
 #include "SettingsRecord.h"
 
 namespace {
 
 std::mutex explicitMutex;
 std::string explicitFile;  // empty: none given
+
+std::mutex warningsMutex;
+std::vector<SettingsWarning> warnings;
 
 // Longest path we accept from the environment or the command line (the kernel's own limit).
 constexpr std::size_t kMaxPath = PATH_MAX - 1;
@@ -60,29 +66,61 @@ std::optional<std::string> PasswordHome() {
 std::string SettingsFilePathFor(const SettingsLookup& lookup) {
   if (lookup.explicitFile && !lookup.explicitFile->empty()) return *lookup.explicitFile;
   if (lookup.inCurrentDirectory) return kIniFileName;
+  return SettingsFilePathFor(lookup, false);
+}
+
+std::string SettingsFilePathFor(const SettingsLookup& lookup, bool refused) {
   std::optional<std::string> configHome = UsableFolder(lookup.xdgConfigHome);
   if (!configHome) {
     std::optional<std::string> home = UsableFolder(lookup.home);
     if (!home) home = UsableFolder(lookup.passwordHome);
     if (home) configHome = Join(*home, ".config");
   }
-  if (!configHome) return kIniFileName;
+  if (!configHome) return refused ? std::string() : std::string(kIniFileName);
   return Join(Join(*configHome, "varno"), kIniFileName);
 }
 
 std::string SettingsFilePath() {
-  SettingsLookup lookup;
+  std::string candidate;
   {
     const std::lock_guard<std::mutex> lock(explicitMutex);
-    if (!explicitFile.empty()) return explicitFile;
+    candidate = explicitFile;
   }
   struct stat st {};
-  lookup.inCurrentDirectory = ::lstat(kIniFileName, &st) == 0;
-  if (lookup.inCurrentDirectory) return kIniFileName;
+  if (candidate.empty() && ::lstat(kIniFileName, &st) == 0) candidate = kIniFileName;
+  std::optional<std::string> problem;
+  if (!candidate.empty()) {
+    problem = DistrustOf(candidate, ::geteuid());
+    if (!problem) return candidate;
+  }
+  SettingsLookup lookup;
   lookup.xdgConfigHome = Environment("XDG_CONFIG_HOME");
   lookup.home = Environment("HOME");
   if (!UsableFolder(lookup.xdgConfigHome) && !UsableFolder(lookup.home)) lookup.passwordHome = PasswordHome();
-  return SettingsFilePathFor(lookup);
+  const std::string path = SettingsFilePathFor(lookup, problem.has_value());
+  if (problem) {
+    const std::size_t slash = candidate.rfind('/');
+    WarnAboutSettings("Settings file " + TextForMessage(candidate) + " not used: " + *problem + "; the settings are " +
+                          (path.empty() ? std::string("the defaults") : "in " + TextForMessage(path)),
+                      "Not used: " + TextForMessage(slash == std::string::npos ? candidate : candidate.substr(slash + 1), 24));
+  }
+  return path;
+}
+
+std::vector<SettingsWarning> SettingsWarnings() {
+  const std::lock_guard<std::mutex> lock(warningsMutex);
+  return warnings;
+}
+
+void WarnAboutSettings(const std::string& message, const std::string& brief) {
+  {
+    const std::lock_guard<std::mutex> lock(warningsMutex);
+    for (const SettingsWarning& known : warnings)
+      if (known.text == message) return;
+    warnings.push_back(SettingsWarning{message, brief});
+  }
+  std::fprintf(stderr, "varno: %s\n", message.c_str());
+  std::fflush(stderr);
 }
 
 void SetSettingsFile(std::string path) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "IniFile.h"
+#include "MessageText.h"
 
 TSettingsRecord Settings;
 
@@ -33,9 +34,14 @@ namespace {
 // The record's numbers are 16 bits wide: what does not fit keeps its low 16 bits (70000 -> 4464).
 std::int16_t Low16(std::int32_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
 
-// Numeric texts are converted strictly: a text that is not an integer stops the load here.
+// Numeric texts are converted strictly: a text that is not an integer stops the load here, with
+// a message that names the key and the file as well as the text.
 std::int32_t ReadNumber(const TAsciiIniFile& ini, const char* key, const char* defaultText) {
-  return StrToInt(ini.ReadString(kSection, key, defaultText));
+  try {
+    return StrToInt(ini.ReadString(kSection, key, defaultText));
+  } catch (const EConvertError& e) {
+    throw EConvertError(std::string(e.what()) + " (" + key + " in " + TextForMessage(ini.FileName()) + ")");
+  }
 }
 
 // Whether the default of TempAdj is the kernel's sensors' (else the ports').

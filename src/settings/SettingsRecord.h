@@ -52,6 +52,7 @@ const char* TempAdjDefault();
 // Reads the record's keys from ini's "Settings" section with the load's defaults, one after
 // the other, each stored as soon as it is read. The four numeric texts go through StrToInt and
 // keep their low 16 bits, except Update, which is limited to 0..32767. A numeric text that is
-// not an integer throws EConvertError and leaves the fields read before it loaded. The window
+// not an integer throws EConvertError ("'abc' is not a legal integer value (TempAdj in
+// VARNO.INI)") and leaves the fields read before it loaded. The window
 // position keys are not part of the record; the caller reads them.
 void LoadSettings(const TAsciiIniFile& ini, TSettingsRecord& record);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <QThread>
@@ -75,6 +76,70 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(windowCode, 1);
   EXPECT_TRUE(window.contains(QStringLiteral("varno: no display"))) << window.toStdString();
   EXPECT_FALSE(window.contains(QStringLiteral("platform plugin"))) << window.toStdString();
+}
+
+// --json and --headless end with code 1 and the window's message when the settings cannot be
+// read, or the sensors configuration named cannot, as the window does; nothing is printed as
+// readings, and --headless does not run on. A value of any length makes a short message.
+TEST(CommandLine, JsonAndHeadlessEndWithCode1WhenSettingsOrSensorsConfigurationCannotBeRead) {
+  QTemporaryDir home;
+  struct Case {
+    const char* what;
+    std::function<void(const QString& dir)> prepare;
+    QStringList args;
+    QString message;
+  };
+  const QString longValue(1 << 20, QLatin1Char('x'));
+  const Case cases[] = {
+      {"a settings file that is a directory", [](const QString& d) { QDir(d).mkdir(QStringLiteral("VARNO.INI")); },
+       {QStringLiteral("--simulate")}, QStringLiteral("VARNO.INI: Cannot open ini-file.")},
+      {"a settings file that is a FIFO",
+       [](const QString& d) { ASSERT_EQ(::mkfifo((d + QStringLiteral("/VARNO.INI")).toLocal8Bit().constData(), 0600), 0); },
+       {QStringLiteral("--simulate")}, QStringLiteral("VARNO.INI: Cannot open ini-file.")},
+      {"a stored number that is not one",
+       [](const QString& d) { writeFile(d + QStringLiteral("/VARNO.INI"), "[Settings]\r\nTempAdj=abc\r\n"); },
+       {QStringLiteral("--simulate")}, QStringLiteral("'abc' is not a legal integer value (TempAdj in VARNO.INI)")},
+      {"a 1 MB value that is not a number",
+       [&longValue](const QString& d) {
+         writeFile(d + QStringLiteral("/VARNO.INI"), "[Settings]\r\nUpdate=" + longValue.toLatin1() + "\r\n");
+       },
+       {QStringLiteral("--simulate")},
+       QStringLiteral("'%1...' is not a legal integer value (Update in VARNO.INI)").arg(QString(40, QLatin1Char('x')))},
+      {"a sensors configuration named that is missing", [](const QString&) {},
+       {QStringLiteral("--source=hwmon"), QStringLiteral("--sensors-config=missing.conf")},
+       QStringLiteral("Cannot read the sensors configuration missing.conf: No such file or directory.")},
+      {"a sensors configuration named that is a FIFO",
+       [](const QString& d) { ASSERT_EQ(::mkfifo((d + QStringLiteral("/fifo.conf")).toLocal8Bit().constData(), 0600), 0); },
+       {QStringLiteral("--source=hwmon"), QStringLiteral("--sensors-config=fifo.conf")},
+       QStringLiteral("Cannot read the sensors configuration fifo.conf: not a sensors configuration file")},
+      {"a SensorsConfig setting that names a directory",
+       [](const QString& d) { writeFile(d + QStringLiteral("/VARNO.INI"), "[Settings]\r\nSensorsConfig=/\r\n"); },
+       {QStringLiteral("--source=hwmon")}, QStringLiteral("Cannot read the sensors configuration /: not a sensors")},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"--json", "--headless"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + mode);
+      QTemporaryDir dir;
+      c.prepare(dir.path());
+      QProcess process;
+      process.setProcessChannelMode(QProcess::MergedChannels);
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.remove(QStringLiteral("DISPLAY"));
+      env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+      env.insert(QStringLiteral("HOME"), home.path());
+      process.setProcessEnvironment(env);
+      process.setWorkingDirectory(dir.path());
+      process.start(programPath(), QStringList{QString::fromLatin1(mode)} + c.args);
+      const bool ended = process.waitForFinished(10000);
+      const QString output = QString::fromLocal8Bit(process.readAll());
+      ASSERT_TRUE(ended) << "still running: " << output.toStdString();
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(process.exitCode(), 1) << output.toStdString();
+      EXPECT_TRUE(output.contains(c.message)) << output.left(2000).toStdString();
+      EXPECT_FALSE(output.contains(QStringLiteral("\"readings\""))) << "no readings printed";
+      EXPECT_LT(output.size(), 400) << "the message stays short";
+    }
+  }
 }
 
 TEST_F(ProgramTest, CloseRequestEndsTheProgramWithinASecondAndStoresNothing) {
@@ -205,9 +270,13 @@ TEST_F(ProgramTest, AFailedWriteBackShowsTheErrorAndKeepsTheOldFile) {
 TEST_F(ProgramTest, ExitWritesAWritableFileInADirectoryThatCannotBeWritten) {
   writeFile(iniPath(dir), "; shared\r\n[Settings]\r\nPos_LEFT=40\r\nPos_BOTTOM=500\r\nUpdate=700\r\n");
   const auto readAll = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-  const auto writeAll = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
   const auto exec = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  QFile::setPermissions(iniPath(dir), readAll | writeAll);
+  // The file is the user's own (others may not write it, or it would not be used); the folder
+  // is root's.
+  QFile::setPermissions(iniPath(dir), readAll | QFileDevice::WriteOwner);
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown(iniPath(dir).toLocal8Bit().constData(), 65534, 65534), 0);
+  }
   QFile::setPermissions(dir.path(), readAll | exec);
   struct Restore {
     QString path;
@@ -271,6 +340,10 @@ TEST_F(ProgramTest, AnErrorWhileSettingUpIsShownAndTheProgramEndsWithoutItsWindo
   };
   const QString ini = iniPath(dir);
   const Case cases[] = {
+      // As sensors -c does: readings without the configuration's labels and compute lines
+      // would be wrong without a word.
+      {"a sensors configuration named that cannot be read",
+       [&] { writeFile(ini, "[Settings]\r\n\r\nSensorsConfig=missing.conf\r\n\r\n"); }},
       {"a stored number that is not an integer",
        [&] { writeFile(ini, "[Settings]\r\n\r\nTempAdj=abc\r\n\r\n"); }},
       {"a settings file that is a directory", [&] {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -321,6 +323,34 @@ TEST_F(HistoryFileTest, WhatIsNotARegularFileIsRefused) {
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A device named as the history file is never opened, neither to read the last day back nor
+// to append (opening one can act; the zero device fed the read-back without end). A watch on
+// the folder sees every open of what lies in it.
+TEST_F(HistoryFileTest, ADeviceOrFifoIsNeverOpened) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> paths = {fifo};
+  // The zero device's numbers; only root may make a device node.
+  const std::string zero = Path("zero");
+  if (::geteuid() == 0 && ::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) paths.push_back(zero);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.path().toLocal8Bit().constData(), IN_OPEN), 0);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(ReadHistoryTail(path, kWallMs).empty());
+    HistoryFile file(path);
+    EXPECT_EQ(file.Open(), "History file not written: " + path + ": not a regular file");
+  }
+  alignas(inotify_event) char buffer[4096];
+  EXPECT_LE(::read(watch, buffer, sizeof buffer), 0) << "something in the folder was opened";
+  // The watch does see an open: a regular file read back.
+  std::ofstream(Path("h.csv")) << HistoryCsvHeader();
+  EXPECT_TRUE(ReadHistoryTail(Path("h.csv"), kWallMs).empty());
+  EXPECT_GT(::read(watch, buffer, sizeof buffer), 0);
+  ::close(watch);
 }
 
 TEST_F(HistoryFileTest, AMissingFolderIsToldOnceAndTheFileStartsWhenItAppears) {

@@ -1,6 +1,8 @@
 // Board files: each setting as the program sees it at the ports, malformed lines, and a file
 // that changes or vanishes while the board runs.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -309,6 +311,33 @@ TEST(ApplyBoardFile, MessagesQuoteNoMoreOfALineThanItsKey) {
   EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
   EXPECT_NE(report.find("b:2: unknown setting 'password'"), std::string::npos) << report;
   EXPECT_NE(report.find("b:4: unknown setting 'key-kkkkkkkkkkkkkkkkkkkk...'"), std::string::npos) << report;
+}
+
+// A file of bad lines (a log named by mistake) gets 20 lines of diagnostics and a count of the
+// rest, however long it is; its name is printed with control characters escaped.
+TEST(ApplyBoardFile, DiagnosticsStopAfter20LinesWithACountOfTheRest) {
+  const struct {
+    int badLines;
+    std::size_t reportLines;
+    const char* last;
+  } cases[] = {{20, 20, "b\\x1b[2J:20: expected 'setting = value' (line ignored)"},
+               {21, 21, "b\\x1b[2J: 1 more malformed lines ignored"},
+               {500000, 21, "b\\x1b[2J: 499980 more malformed lines ignored"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.badLines);
+    std::string text;
+    for (int i = 0; i < c.badLines; ++i) text += "garbage\n";
+    text += "lm75 = 33\n";  // the good line after them still counts
+    BoardState state = DefaultBoardState();
+    std::ostringstream diagnostics;
+    EXPECT_EQ(ApplyBoardFile(text, state, diagnostics, "b\x1b[2J"), c.badLines);
+    EXPECT_EQ(state.lm75Temperature, 33);
+    const std::string report = diagnostics.str();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')), c.reportLines);
+    EXPECT_EQ(report.find('\x1b'), std::string::npos);
+    const std::size_t lastStart = report.rfind('\n', report.size() - 2);
+    EXPECT_EQ(report.substr(lastStart == std::string::npos ? 0 : lastStart + 1), std::string(c.last) + "\n");
+  }
 }
 
 TEST(MakeSimulatedBoard, WithoutAFileIsTheMovingBuiltInBoard) {

@@ -197,12 +197,6 @@ TEST(RailLabels, LabelsNameTheirRailWholeAndInAnyLetterCase) {
   for (const auto& c : cases) EXPECT_EQ(hwmon::RailOfLabel(c.label), c.rail) << '"' << c.label << '"';
 }
 
-TEST(ListingText, ControlCharactersAreEscaped) {
-  EXPECT_EQ(EscapeForTerminal("it87"), "it87");
-  EXPECT_EQ(EscapeForTerminal("evil\x1b[31m\n\x7f\\"), "evil\\x1b[31m\\x0a\\x7f\\\\");
-  EXPECT_EQ(EscapeForTerminal("+3.3V \xC2\xB0" "C"), "+3.3V \xC2\xB0" "C");  // UTF-8 stays
-}
-
 // --- Settings values ---------------------------------------------------------------------------------
 
 struct ChoiceCase {
@@ -959,6 +953,39 @@ TEST_F(ProgramOptions, ListSensorsRunsWithoutADisplayAndExitsZero) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, ListSensorsText(c.configFile, {})) << c.arguments;
   }
+}
+
+// A chip's name with terminal escapes in it reaches --headless's first line only escaped.
+TEST_F(ProgramOptions, HeadlessNamesTheSourceWithoutRawControlCharacters) {
+  BuildEscapes(tree);
+  std::ofstream(tree.Base() + "/VARNO.INI") << "[Settings]\r\nSensor.MBTemp=evil\x1b]0;owned\x07/temp1\r\n";
+  const ProgramRun run =
+      RunProgram(tree.Base(), "--headless --source=hwmon 2>&1 & sleep 2; kill -TERM $!; wait $!");
+  EXPECT_NE(run.output.find("varno: reading from evil\\x1b]0;owned\\x07\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+}
+
+// Arguments echoed in a message are escaped too, and only their start is quoted.
+TEST(ProgramOptionsAnywhere, MessagesQuoteArgumentsWithoutRawControlCharacters) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const struct {
+    const char* arguments;
+    const char* start;
+  } cases[] = {
+      // The shell's printf makes the escape characters (the test's shell is a plain sh).
+      {"\"$(printf '%s\\033]0;owned\\007' --source=)\"",
+       "varno: unknown source in '--source=\\x1b]0;owned\\x07' (auto, hwmon or ports)\n"},
+      {"\"$(printf '%s\\033[2J' --frob)\"", "varno: unknown option '--frob\\x1b[2J'\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunProgram(dir, std::string("--list-sensors ") + c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output.rfind(c.start, 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  }
+  const ProgramRun longOption = RunProgram(dir, "--" + std::string(5000, 'y'));
+  const ProgramRun usage = RunProgram(dir, "--help");
+  EXPECT_LT(longOption.output.size(), usage.output.size() + 200) << "the usage and 80 characters of the option";
 }
 
 TEST(ProgramOptionsAnywhere, UnknownSourceIsRefusedWithExitCode2) {

@@ -64,11 +64,40 @@ TEST(StrToInt, RejectedTextsNameTheTextAsGiven) {
       StrToInt(text);
       ADD_FAILURE() << "accepted";
     } catch (const EConvertError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a legal integer value");
+      // A tab or a carriage return is quoted as \x09 or \x0d (MessageQuotesAtMost...).
+      std::string quoted = text;
+      if (quoted == "\t5") quoted = "\\x095";
+      if (quoted == "5\r") quoted = "5\\x0d";
+      EXPECT_EQ(std::string(e.what()), "'" + quoted + "' is not a legal integer value");
     }
     std::int32_t value = 12345;
     EXPECT_FALSE(TryStrToInt(text, value));
     EXPECT_EQ(value, 12345);
+  }
+}
+
+// A value of any length makes a short message: its first 40 characters, control characters
+// escaped (a terminal or a box shows them as text), then "...".
+TEST(StrToInt, MessageQuotesAtMost40CharactersOfTheText) {
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {std::string(40, 'x'), std::string(40, 'x')},
+      {std::string(41, 'x'), std::string(40, 'x') + "..."},
+      {std::string(1 << 20, 'x'), std::string(40, 'x') + "..."},
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+      // A UTF-8 character counts as one and is never cut in two.
+      {std::string(39, 'x') + "\xC2\xB0" + "C", std::string(39, 'x') + "\xC2\xB0" + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 50));
+    try {
+      StrToInt(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + c.quoted + "' is not a legal integer value");
+    }
   }
 }
 

@@ -154,3 +154,45 @@ TEST_F(SettingsPathInProcess, UnmakeableFolderIsAWriteError) {
 }
 
 }  // namespace
+
+// A VARNO.INI that someone else could have put or changed (here: one that group and others may
+// write) is not used, whether found in the current directory or named by --settings: the
+// settings are those in the user's config folder, and the refusal is said with the reason.
+TEST_F(SettingsPathInProcess, AFileOthersMayWriteIsRefusedForTheConfigFolder) {
+  const struct {
+    const char* name;
+    const char* option;  // --settings=, or none
+  } cases[] = {{"VARNO.INI", nullptr}, {"other.ini", "other.ini"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    apptest::WriteBytes(c.name, "[Settings]\r\nPos_LEFT=77\r\n");
+    ::chmod(c.name, 0666);
+    std::string error;
+    if (c.option) {
+      ASSERT_TRUE(UseSettingsOption(c.option, error)) << error;
+    }
+    EXPECT_EQ(SettingsFilePath(), homeIni());
+    const std::vector<SettingsWarning> warnings = SettingsWarnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().brief, std::string("Not used: ") + c.name);
+    EXPECT_EQ(warnings.back().text, std::string("Settings file ") + c.name +
+                                   " not used: it may be written by group and others; the settings are in " +
+                                   homeIni());
+    // Made safe, the same file is used again.
+    ::chmod(c.name, 0644);
+    EXPECT_EQ(SettingsFilePath(), c.name);
+  }
+}
+
+// Refused here and no home folder anywhere: no settings file at all. The defaults apply, and a
+// write-back fails with its message, leaving nothing in the current folder.
+TEST_F(SettingsPathInProcess, ARefusedFileWithoutAnyHomeMeansNoFile) {
+  const SettingsLookup noHome{{}, false, "", "", {}};
+  EXPECT_EQ(SettingsFilePathFor(noHome, false), "VARNO.INI");
+  ASSERT_EQ(SettingsFilePathFor(noHome, true), "");
+  TAsciiIniFile ini(SettingsFilePathFor(noHome, true));
+  EXPECT_EQ(ini.ReadInteger(kSection, "Pos_LEFT", 5), 5);
+  ini.WriteInteger(kSection, "Pos_LEFT", 40);
+  EXPECT_THROW(ini.UpdateFile(), EInOutError);
+  EXPECT_TRUE(fs::is_empty(work_.path() / "cwd"));
+}

@@ -126,11 +126,11 @@ TEST(LoadSettings, TextThatIsNotAnIntegerRaisesAndStopsTheLoad) {
     Field failed;
   } cases[] = {
       {"[Settings]\r\nMesUnits=False\r\nAlOntop=False\r\nTempAdj=abc\r\nUpdate=500\r\n",
-       "'abc' is not a legal integer value", nullptr, 0, &TSettingsRecord::TempAdj},
+       "'abc' is not a legal integer value (TempAdj in VARNO.INI)", nullptr, 0, &TSettingsRecord::TempAdj},
       {"[Settings]\r\nMesUnits=False\r\nAlOntop=False\r\nTempAdj=-5\r\nUpdate=fast\r\n",
-       "'fast' is not a legal integer value", &TSettingsRecord::TempAdj, -5, &TSettingsRecord::Update},
+       "'fast' is not a legal integer value (Update in VARNO.INI)", &TSettingsRecord::TempAdj, -5, &TSettingsRecord::Update},
       {"[Settings]\r\nMesUnits=False\r\nAlOntop=False\r\nMaxCPUT=90\r\nMaxMBT= 8 0 \r\n",
-       "'8 0' is not a legal integer value", &TSettingsRecord::MaxCPUT, 90, &TSettingsRecord::MaxMBT},
+       "'8 0' is not a legal integer value (MaxMBT in VARNO.INI)", &TSettingsRecord::MaxCPUT, 90, &TSettingsRecord::MaxMBT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

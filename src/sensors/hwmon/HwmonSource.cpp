@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "MessageText.h"
+
 using hwmon::ChooseSensors;
 using hwmon::HwmonChip;
 using hwmon::HwmonSensor;
@@ -257,44 +259,25 @@ void AppendTable(std::string& out, const std::vector<Row>& rows, std::size_t col
 
 }  // namespace
 
-std::string EscapeForTerminal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping) {
   const hwmon::KernelScan scan = hwmon::ScanKernelSensors(configFile);
   const std::vector<HwmonChip>& chips = scan.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, mapping);
   std::string out;
-  if (!scan.configProblem.empty()) out += "Sensors configuration: " + EscapeForTerminal(scan.configProblem) + "\n";
+  if (!scan.configProblem.empty()) out += "Sensors configuration: " + TextForMessage(scan.configProblem) + "\n";
   if (chips.empty()) {
     out += "No hardware-monitor sensors found. Load the driver of the board's monitor chip "
            "(sensors-detect names it, e.g. modprobe nct6775).\n";
   }
   for (std::size_t c = 0; c < chips.size(); ++c) {
     const HwmonChip& chip = chips[c];
-    out += EscapeForTerminal(chip.stableName) + " (" + EscapeForTerminal(chip.dirName);
-    if (!chip.device.empty()) out += ", " + EscapeForTerminal(chip.device);
+    out += TextForMessage(chip.stableName) + " (" + TextForMessage(chip.dirName);
+    if (!chip.device.empty()) out += ", " + TextForMessage(chip.device);
     out += ")\n";
     std::vector<Row> rows;
     for (std::size_t s = 0; s < chip.sensors.size(); ++s) {
       const HwmonSensor& sensor = chip.sensors[s];
-      rows.push_back(Row{{EscapeForTerminal(sensor.name), sensor.label.empty() ? "-" : EscapeForTerminal(sensor.label),
+      rows.push_back(Row{{TextForMessage(sensor.name), sensor.label.empty() ? "-" : TextForMessage(sensor.label),
                           ValueText(scan, chip, sensor), FeedText(scan, c, s, resolved)}});
     }
     if (rows.empty()) out += "  (no temperature, fan or voltage inputs)\n";
@@ -308,16 +291,16 @@ std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMa
   std::vector<Row> rows;
   for (std::size_t i = 0; i < kReadingCount; ++i) {
     std::string shown;
-    const std::string setting = EscapeForTerminal(mapping[i].text);
+    const std::string setting = TextForMessage(mapping[i].text);
     if (const auto& ref = resolved[i].sensor) {
       shown = mapping[i].mode == SensorChoice::Mode::Named
                   ? setting + " (as set)"
-                  : EscapeForTerminal(SettingValue(chips, ref->chip, chips[ref->chip].sensors[ref->sensor]));
+                  : TextForMessage(SettingValue(chips, ref->chip, chips[ref->chip].sensors[ref->sensor]));
     } else if (mapping[i].mode == SensorChoice::Mode::None) {
       shown = "none (n/a)";
     } else if (!resolved[i].problem.empty()) {
       shown = (mapping[i].mode == SensorChoice::Mode::Automatic ? "" : setting + ": ") +
-              EscapeForTerminal(resolved[i].problem) + " (n/a)";
+              TextForMessage(resolved[i].problem) + " (n/a)";
     } else {
       shown = "no sensor found (n/a)";
     }

@@ -75,8 +75,6 @@ class HwmonSource final : public ReadingSource {
 // label as configured, its value after the configuration's compute line, and the reading it
 // feeds under this mapping ("-" for none); then one line per reading with the sensor it shows
 // (as a settings value) or why it shows n/a. Control characters in names, labels and paths are
-// printed escaped ("\x1b").
+// printed escaped ("\x1b", TextForMessage in MessageText.h).
 std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping);
 
-// text with every byte below 0x20 and 0x7f written as \xNN (and a backslash as \\).
-std::string EscapeForTerminal(std::string_view text);

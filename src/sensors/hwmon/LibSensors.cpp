@@ -20,11 +20,14 @@
 #include <string_view>
 #include <system_error>
 
+#include "MessageText.h"
+#include "OutsideFile.h"
+
 namespace hwmon {
 namespace {
 
 // A sensors configuration is a few kilobytes; anything far larger is not one.
-constexpr off_t kMaxConfigBytes = 1 << 20;
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
 // Chip names are short ("nct6775-isa-0290"); a longer one is cut here.
 constexpr std::size_t kChipNameBuffer = 128;
 constexpr const char* kHwmonClass = "/sys/class/hwmon";
@@ -52,44 +55,30 @@ std::string parsedFile;    // the user's file's name, for the parser's messages
 void CollectParseError(const char* error, const char* fileName, int line) {
   if (!parseErrors.empty()) return;  // the first error says enough
   const std::string name = !parsedFile.empty() ? parsedFile : fileName ? fileName : "configuration";
-  parseErrors = name + ":" + std::to_string(line - leadingLines) + ": " +
+  parseErrors = TextForMessage(name) + ":" + std::to_string(line - leadingLines) + ": " +
                 (error ? error : "parse error");
 }
 void CollectParseErrorNoFile(const char* error, int line) { CollectParseError(error, nullptr, line); }
 
-// The configuration file named by the user, behind the leading chip statement: a regular file
-// of a sane size, never a device or a pipe that would block the start.
+}  // namespace
+
+std::optional<std::string> ReadSensorsConfig(const std::string& path, std::string& problem) {
+  int error = 0;
+  std::string reason;
+  std::optional<std::string> text = ReadRegularFile(path, kMaxConfigBytes, error, reason);
+  if (!text) {
+    problem = TextForMessage(path) + ": " +
+              (error == ENOENT || error == EACCES || error == EIO ? reason : "not a sensors configuration file (" + reason + ")");
+  }
+  return text;
+}
+
+namespace {
+
+// The configuration file named by the user, behind the leading chip statement.
 std::optional<std::string> ReadConfig(const std::string& path, std::string& problem) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    problem = path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxConfigBytes) {
-    problem = path + ": not a sensors configuration file";
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string text(kLeadingChip);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      problem = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (count == 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-    if (text.size() > static_cast<std::size_t>(kMaxConfigBytes) + kLeadingChip.size()) {
-      problem = path + ": not a sensors configuration file";
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
+  std::optional<std::string> text = ReadSensorsConfig(path, problem);
+  if (text) text->insert(0, kLeadingChip);
   return text;
 }
 
@@ -115,7 +104,7 @@ std::string InitLibrary(const std::string& configFile) {
       leadingLines = 1;
     }
     tryConfig = config != nullptr;
-    if (text && !config) problem = configFile + ": " + std::strerror(errno);
+    if (text && !config) problem = TextForMessage(configFile) + ": " + std::strerror(errno);
   }
   if (tryConfig) {
     const int result = sensors_init(config.get());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct KernelScan {
 // A configuration that cannot be opened or parsed is left out (the kernel's labels still
 // apply) and the reason is given in configProblem.
 KernelScan ScanKernelSensors(const std::string& configFile);
+
+// The text of the sensors configuration file at path: a regular file (never a device or a
+// FIFO opened) of at most 1 MiB. nullopt, with "<path>: <why>" in problem, when it cannot be read.
+std::optional<std::string> ReadSensorsConfig(const std::string& path, std::string& problem);
 
 enum class KernelRead {
   Ok,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "MessageText.h"
 #include "SmbusHost.h"
 
 namespace sensors {
@@ -50,17 +51,12 @@ std::optional<long long> ParseNumber(std::string_view text) {
 }
 
 // Applies one "name = value" setting; returns what is wrong with it, or an empty string.
-// A setting's name as a message quotes it: at most kQuotedKeyLimit characters, anything but
-// printable ASCII shown as '?'. A message never quotes more of a line than its key, so a file
-// that is no board file (a secret one named by mistake or malice) is not echoed.
+// A setting's name as a message quotes it: at most kQuotedKeyLimit characters, control
+// characters escaped. A message never quotes more of a line than its key, so a file that is no
+// board file (a secret one named by mistake or malice) is not echoed.
 constexpr std::size_t kQuotedKeyLimit = 24;
 
-std::string QuotedKey(std::string_view name) {
-  std::string quoted = "'";
-  for (const char c : name.substr(0, kQuotedKeyLimit)) quoted += (c >= 0x20 && c < 0x7F) ? c : '?';
-  if (name.size() > kQuotedKeyLimit) quoted += "...";
-  return quoted + "'";
-}
+std::string QuotedKey(std::string_view name) { return "'" + TextForMessage(name, kQuotedKeyLimit) + "'"; }
 
 std::string ApplySetting(std::string_view name, std::string_view valueText, BoardState& state) {
   const std::string key = Lower(name);
@@ -104,6 +100,7 @@ std::string ApplySetting(std::string_view name, std::string_view valueText, Boar
 
 int ApplyBoardFile(std::string_view text, BoardState& state, std::ostream& diagnostics,
                    std::string_view fileName) {
+  const std::string shownName = TextForMessage(fileName);
   int malformed = 0;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -123,9 +120,12 @@ int ApplyBoardFile(std::string_view text, BoardState& state, std::ostream& diagn
     }
     if (!problem.empty()) {
       ++malformed;
-      diagnostics << fileName << ':' << lineNumber << ": " << problem << " (line ignored)\n";
+      if (malformed <= kReportedLines)
+        diagnostics << shownName << ':' << lineNumber << ": " << problem << " (line ignored)\n";
     }
   }
+  if (malformed > kReportedLines)
+    diagnostics << shownName << ": " << malformed - kReportedLines << " more malformed lines ignored\n";
   diagnostics.flush();
   return malformed;
 }

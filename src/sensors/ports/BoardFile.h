@@ -19,8 +19,10 @@
 namespace sensors {
 
 // Applies the settings in text to state, line by line. A malformed line is reported to
-// diagnostics as "<fileName>:<line>: <what is wrong>" and otherwise ignored.
-// Returns the number of malformed lines.
+// diagnostics as "<fileName>:<line>: <what is wrong>" and otherwise ignored; after
+// kReportedLines of them one line counts the rest ("<fileName>: N more malformed lines
+// ignored"). Returns the number of malformed lines.
+inline constexpr int kReportedLines = 20;
 int ApplyBoardFile(std::string_view text, BoardState& state, std::ostream& diagnostics,
                    std::string_view fileName);
 

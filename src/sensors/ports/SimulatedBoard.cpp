@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "BoardFile.h"
+#include "MessageText.h"
+#include "OutsideFile.h"
 #include "SmbusHost.h"
 
 namespace sensors {
@@ -69,35 +71,13 @@ std::chrono::system_clock::time_point WallTime(const timespec& time) {
 constexpr std::size_t kBoardFileLimit = 1024 * 1024;
 
 // Reads the board file at path into text. Returns an empty string, or why the file cannot be
-// read. Only a regular file is read, opened non-blocking (a FIFO or a device never holds up the
-// reader) and up to kBoardFileLimit bytes.
+// read. Only a regular file is read (looked at before it is opened, so a FIFO or a device is
+// never opened) and up to kBoardFileLimit bytes.
 std::string ReadBoardFile(const std::string& path, std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (descriptor < 0) return std::generic_category().message(errno);
+  int error = 0;
   std::string problem;
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    problem = std::generic_category().message(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    problem = "not a regular file";
-  } else if (static_cast<std::uintmax_t>(info.st_size) > kBoardFileLimit) {
-    problem = "larger than 1 MiB";
-  }
-  text.clear();
-  char buffer[4096];
-  while (problem.empty()) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got > 0) {
-      // The file may grow while it is read.
-      if (text.size() + static_cast<std::size_t>(got) > kBoardFileLimit) problem = "larger than 1 MiB";
-      else text.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      problem = std::generic_category().message(errno);
-    }
-  }
-  ::close(descriptor);
+  std::optional<std::string> read = ReadRegularFile(path, kBoardFileLimit, error, problem);
+  text = read ? std::move(*read) : std::string();
   return problem;
 }
 
@@ -141,7 +121,7 @@ class FileSource final : public SimulatedBoard::Source {
   void ReportUnreadable(std::ostream& diagnostics, const std::string& reason) {
     if (unreadableReported_) return;
     unreadableReported_ = true;
-    diagnostics << path_ << ": " << reason << "; the simulated board keeps its last readings\n";
+    diagnostics << TextForMessage(path_) << ": " << reason << "; the simulated board keeps its last readings\n";
     diagnostics.flush();
   }
 
