@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "AlarmCommand.h"
 #include "CommandLine.h"
 #include "Headless.h"
 #include "HelperPortDriver.h"
@@ -48,7 +49,7 @@ constexpr const char* kUsage =
     "                    serve /metrics (Prometheus) and /readings.json over HTTP, by\n"
     "                    default on 127.0.0.1:9873; wins over the Serve setting\n"
     "  --headless        no windows: the monitoring cycle, the export and the alarms (as\n"
-    "                    lines on standard error) run until SIGTERM or SIGINT\n"
+    "                    lines on standard error) run until SIGTERM, SIGINT or SIGHUP\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "  --                end of the options: every argument after it is a word\n"
@@ -205,7 +206,10 @@ int main(int argc, char** argv) {
     };
     std::unique_ptr<MetricsServer> exportServer;
     Form1->MonitorStarted = [&options, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
-      exportServer = StartExport(options.exportOptions, settings, thread, stderr);
+      std::string failure;
+      exportServer = StartExport(options.exportOptions, settings, thread, stderr, &failure);
+      // Said in the status line too: the window is where its user looks.
+      if (!failure.empty()) thread.Tell(failure);
     };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);
@@ -214,6 +218,8 @@ int main(int argc, char** argv) {
     // The monitoring thread stops before any window goes away.
     StopMonitoringOrLeave();
     if (exportServer) exportServer->Stop();
+    // Alarm commands end with the program, whatever they started in their process groups.
+    EndAlarmCommands();
     Application->DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;
@@ -222,6 +228,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     platform::showFatalBox(QString::fromUtf8(e.what()));
     if (Form1) StopMonitoringOrLeave();
+    EndAlarmCommands();
     return 1;
   }
   return 0;

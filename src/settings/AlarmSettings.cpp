@@ -81,6 +81,8 @@ void LoadAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings) {
   settings.VoltTolerance =
       ParseAlarmNumber(ini.ReadString(kSection, kVoltToleranceKey, ""), 0, kMaxVoltTolerancePercent, 0);
   settings.AlarmNotify = ParseAlarmNotify(ini.ReadString(kSection, kAlarmNotifyKey, "box"));
+  settings.AlarmCommandTimeout = ParseAlarmNumber(ini.ReadString(kSection, kAlarmCommandTimeoutKey, ""), 1,
+                                                  kMaxAlarmCommandTimeout, kDefaultAlarmCommandTimeout);
   std::string command = Trimmed(ini.ReadString(kSection, kAlarmCommandKey, ""));
   if (command.size() > kMaxAlarmCommandLength) command.resize(kMaxAlarmCommandLength);
   settings.setAlarmCommand(std::move(command));
