@@ -21,6 +21,7 @@
 #include "SimulatedBoard.h"
 #include "SourceSelection.h"
 #include "TApplication.h"
+#include "TLMThread.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"

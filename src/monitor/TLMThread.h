@@ -69,12 +69,12 @@ class TLMThread final : public TThread {
   };
   void UseClock(Clock clock) { clock_ = std::move(clock); }
 
- protected:
-  void Execute() override;
-
   // Tells the user of trouble (the history file, the export): in the status line through the
   // alarms' Notice, or without windows as a line through their report. Any thread.
   void Tell(const std::string& message) const;
+
+ protected:
+  void Execute() override;
 
  private:
   std::unique_ptr<ReadingSource> source_;
