@@ -82,7 +82,11 @@ class CommandRun final : public QObject {
     limit_.stop();
     poll_.stop();
   }
-  pid_t Group() const { return group_; }
+  // The program's pid is its group's id; known from the fork on, before started is delivered.
+  pid_t Group() const {
+    if (group_ > 0 || process_ == nullptr) return group_;
+    return static_cast<pid_t>(process_->processId());
+  }
   bool LeaderRunning() const { return process_ != nullptr && process_->state() != QProcess::NotRunning; }
   QProcess* Process() const { return process_; }
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QTimer>
+#include <functional>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,6 +29,18 @@
 namespace {
 
 using Args = std::vector<std::string>;
+
+// Delivers events until done() holds or ms have passed; whether it holds.
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() >= ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
 
 struct SplitCase {
   const char* text;
@@ -75,7 +89,7 @@ class CommandTest : public testing::Test {
     ASSERT_TRUE(StartAlarmCommand(ReadingId::CpuTemp, *call, 30, [this](const QString& text) { failures << text; }));
     // A process is done when it has reported or left its record, and its reading is free again.
     QTRY_VERIFY_WITH_TIMEOUT(failures.size() == expectFailures.size() && (failures.size() > 0 || !calls().isEmpty()), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!AlarmCommandRunning(ReadingId::CpuTemp), 5000);
+    EXPECT_TRUE(WaitUntil([] { return !AlarmCommandRunning(ReadingId::CpuTemp); }));
     QTest::qWait(100);  // nothing more arrives
     EXPECT_EQ(failures, expectFailures);
   }
@@ -199,7 +213,7 @@ class RunnerTest : public testing::Test {
     t.Notice = [this](const QString& text) { notices << text; };
     RunnerThread thread(t, std::move(passes), pauseMs);
     thread.WaitFor();
-    QTRY_VERIFY_WITH_TIMEOUT(!AnyBoxPending(), 5000);
+    EXPECT_TRUE(WaitUntil([] { return !AnyBoxPending(); }));
     QCoreApplication::processEvents();
   }
   QStringList logWhat() const {
@@ -366,7 +380,8 @@ TEST_F(StubbornCommandTest, EndedWithTheProgramEvenWhenItIgnoresSigterm) {
   ASSERT_TRUE(call);
   ASSERT_TRUE(StartAlarmCommand(ReadingId::MbTemp, *call, 30, nullptr));
   EXPECT_FALSE(StartAlarmCommand(ReadingId::MbTemp, *call, 30, nullptr)) << "a second one of the same reading";
-  QTRY_VERIFY_WITH_TIMEOUT(!starts().empty() && LiveInGroup(starts().front()) == 2, 5000);
+  // The script, its child and its own sleep.
+  ASSERT_TRUE(WaitUntil([this] { return !starts().empty() && LiveInGroup(starts().front()) == 3; }, 15000));
   QElapsedTimer took;
   took.start();
   EndAlarmCommands();

@@ -567,12 +567,13 @@ TEST(AlarmBoxTest, WarningBoxLeavesTheMainWindowUsable) {
   thread.WaitFor();  // returns with the box still open
 
   QMessageBox* box = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((box = [] {
-                             for (QWidget* w : QApplication::topLevelWidgets())
-                               if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) return b;
-                             return static_cast<QMessageBox*>(nullptr);
-                           }()) != nullptr,
-                           5000);
+  const auto limit = Clock::now() + 5s;
+  spinUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) box = b;
+    return box != nullptr || Clock::now() >= limit;
+  });
+  ASSERT_NE(box, nullptr) << "no warning box appeared";
   EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
   EXPECT_EQ(box->text(), kCPUText + QStringLiteral("\n90\u00B0C (limit 85\u00B0C)"));
   EXPECT_EQ(box->icon(), QMessageBox::Warning);
@@ -589,7 +590,9 @@ TEST(AlarmBoxTest, WarningBoxLeavesTheMainWindowUsable) {
 
   // Cancel has the same effect as OK.
   QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(!AlarmBoxPending(ReadingId::CpuTemp), 5000);
+  const auto closeLimit = Clock::now() + 5s;
+  spinUntil([&] { return !AlarmBoxPending(ReadingId::CpuTemp) || Clock::now() >= closeLimit; });
+  EXPECT_FALSE(AlarmBoxPending(ReadingId::CpuTemp));
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_FALSE(cpuBox.isChecked());
 }
