@@ -78,9 +78,11 @@ def start_headless(cwd, args, env, prefix=()):
     p = subprocess.Popen([*prefix, VARNO, "--headless", "--serve=127.0.0.1:0", *args], cwd=cwd, env=env,
                          stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
     port = None
+    p.early = []  # the lines before the serving line (the first pass's alarms come before it)
     deadline = time.time() + 10
     while time.time() < deadline and port is None:
         line = p.stderr.readline()
+        p.early.append(line)
         m = re.search(r"serving http://127\.0\.0\.1:(\d+)/metrics", line)
         if m:
             port = int(m.group(1))
@@ -111,7 +113,7 @@ def stop(p, sig=signal.SIGTERM):
     except subprocess.TimeoutExpired:
         p.kill()
         _, err = p.communicate()
-    return p.returncode, err
+    return p.returncode, "".join(getattr(p, "early", [])) + err
 
 
 def run_case(name, args, env, tmp, prefix=()):
