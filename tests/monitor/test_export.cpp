@@ -7,11 +7,13 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MetricsServer.h"
 #include "ReadingsExport.h"
+#include "SettingsRecord.h"
 
 namespace {
 
@@ -90,6 +92,45 @@ TEST(ExportText, EscapesSensorNamesInJsonAndLabels) {
     const std::string line = text.substr(start, end - start);
     EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("varno_", 0) == 0) << line;
     start = end + 1;
+  }
+}
+
+// A source with the sensors the test names (empty: none) and the readings it is given.
+class NamedSource final : public ReadingSource {
+ public:
+  explicit NamedSource(std::string cpuSensor) : cpuSensor_(std::move(cpuSensor)) {}
+  Readings Read() override { return {}; }
+  std::string Describe() const override { return "named"; }
+  std::string SensorName(ReadingId id) const override { return id == ReadingId::CpuTemp ? cpuSensor_ : ""; }
+
+ private:
+  std::string cpuSensor_;
+};
+
+// The chip is present only when something stands behind a reading: a sensor or a value. A
+// kernel without any hwmon driver (an empty class) says "present" with nothing at all.
+TEST(ExportText, ChipPresentNeedsASensorOrAValue) {
+  const struct {
+    const char* name;
+    bool sourceSaysPresent;
+    const char* cpuSensor;
+    std::optional<double> cpuValue;
+    const char* gauge;
+  } cases[] = {
+      {"EmptyHwmonClass", true, "", std::nullopt, "varno_chip_present 0\n"},
+      {"SensorWithoutValue", true, "coretemp/temp1", std::nullopt, "varno_chip_present 1\n"},
+      {"ValueWithoutSensorName", true, "", 45.0, "varno_chip_present 1\n"},
+      {"ChipAbsent", false, "coretemp/temp1", std::nullopt, "varno_chip_present 0\n"},
+  };
+  for (const auto& c : cases) {
+    Readings readings;
+    readings.chipPresent = c.sourceSaysPresent;
+    if (c.cpuValue) readings.Set(ReadingId::CpuTemp, *c.cpuValue);
+    const ExportSnapshot s = MakeExportSnapshot(readings, NamedSource(c.cpuSensor), Settings, 1);
+    EXPECT_NE(PrometheusText(&s, "1.0.0").find(c.gauge), std::string::npos) << c.name;
+    EXPECT_NE(ReadingsJson(s).find(std::string("\"chip_present\": ") + (c.gauge[19] == '1' ? "true" : "false")),
+              std::string::npos)
+        << c.name;
   }
 }
 
