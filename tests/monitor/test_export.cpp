@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MetricsServer.h"
@@ -245,7 +247,25 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ServerTest, JsonBeforeTheFirstCycleIsUnavailable) {
+// A scrape right after a start waits for the first cycle and gets its readings; with no cycle
+// within half the deadline it gets what there is.
+TEST_F(ServerTest, RequestBeforeTheFirstCycleIsAnsweredWithIt) {
+  QTimer::singleShot(100, [this] {  // within the hold (half of kTimeoutMs)
+    ExportSnapshot s;
+    s.readings.chipPresent = true;
+    s.readings.Set(ReadingId::FanCpu, 2410.0);
+    s.cycle = 1;
+    latest_->Publish(s);
+  });
+  QByteArray json;
+  std::thread client([&] { json = Exchange("GET /readings.json HTTP/1.1\r\n\r\n"); });
+  while (!latest_->Get()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  client.join();
+  EXPECT_TRUE(json.startsWith("HTTP/1.1 200")) << json.left(200).toStdString();
+  EXPECT_TRUE(json.contains("\"fan_cpu\": {\"value\": 2410")) << json.toStdString();
+}
+
+TEST_F(ServerTest, WithoutAnyCycleTheHeldRequestGetsWhatThereIs) {
   EXPECT_TRUE(Exchange("GET /readings.json HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 503"));
   EXPECT_TRUE(Exchange("GET /metrics HTTP/1.1\r\n\r\n").contains("varno_cycles_total 0\n"));
 }
