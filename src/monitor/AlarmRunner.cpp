@@ -134,8 +134,10 @@ void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Read
                                                             static_cast<int>(event.limit), celsius)
                                      : message;
     if (targets.report) {
-      targets.report(AlarmLine(InfoOf(event.id).key, AlarmValueText(event.id, event.value),
-                               AlarmValueText(event.id, event.limit), message.toStdString()));
+      std::string line = AlarmLine(InfoOf(event.id).key, AlarmValueText(event.id, event.value),
+                                   AlarmValueText(event.id, event.limit), message.toStdString());
+      if (!command.empty() && !commandFree) line += " (alarm command still running: not started again)";
+      targets.report(line);
     }
     if (!command.empty()) {
       const auto call = MakeAlarmCommandCall(command, InfoOf(event.id).key, CommandValueText(event), CommandLimitText(event));

@@ -237,6 +237,7 @@ class MetricsServer::Core : public QObject {
     QObject::connect(poll, &QTimer::timeout, socket, [this, socket, poll, line, held] {
       if (!latest_->Get() && held->elapsed() < limits_.timeoutMs / 2) return;
       poll->stop();
+      if (socket->property("dropped").toBool()) return;
       bool headOnly = false;
       const Response response = Answer(line, headOnly);
       Respond(socket, response, headOnly);
