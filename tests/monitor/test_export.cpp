@@ -302,6 +302,7 @@ TEST_F(ServerTest, SilentAndSlowClientsAreClosedAtTheDeadline) {
 // Idle connections beyond the cap push out the oldest idle ones: the server never holds more
 // than the cap, and a client that asks at once is answered before any deadline.
 TEST_F(ServerTest, IdleConnectionsBeyondTheCapDoNotLockOutARequest) {
+  latest_->Publish(ExportSnapshot{});  // a cycle has run: nothing waits for the first one
   std::vector<std::unique_ptr<QTcpSocket>> idle;
   for (int i = 0; i < kMaxConnections * 4; ++i) idle.push_back(Connect());
   QThread::msleep(100);
