@@ -124,6 +124,7 @@ void StopMonitoringOrLeave() {
              "leaving without saving anything more\n",
              stderr);
   std::fflush(stderr);
+  EndAlarmCommands();  // their process groups go with the program in any case
   std::_Exit(1);
 }
 
