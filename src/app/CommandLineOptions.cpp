@@ -231,8 +231,8 @@ QString UsageText() {
   AppendUsageEntry(out, QStringLiteral("--"), QString::fromLatin1(kEndOfOptionsHelp));
   out += QStringLiteral(
       "\n"
-      "A required value is given as --option=VALUE or --option VALUE, an optional one only\n"
-      "as --option=VALUE.\n"
+      "A required value is given as --option=VALUE or --option VALUE, an optional one\n"
+      "only as --option=VALUE.\n"
       "Settings are kept in VARNO.INI in the current directory if there is one there,\n"
       "else in $XDG_CONFIG_HOME/varno/VARNO.INI (~/.config/varno/VARNO.INI when\n"
       "XDG_CONFIG_HOME is not set), a folder made when the settings are first saved.\n");

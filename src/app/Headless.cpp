@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <exception>
 
+#include "AlarmCommand.h"
 #include "AlarmLog.h"
+#include "AlarmSettings.h"
 #include "HelperPortDriver.h"
 #include "IniFile.h"
 #include "MessageText.h"
@@ -62,7 +64,7 @@ bool LoadSettingsFor(const ReadingSource* source, const TAsciiIniFile& ini, std:
   return true;
 }
 
-// SIGTERM and SIGINT write a byte here; the event loop reads it and quits.
+// SIGTERM, SIGINT and SIGHUP write a byte here; the event loop reads it and quits.
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -97,14 +99,19 @@ std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const 
 }
 
 std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
-                                           const TLMThread& thread, std::FILE* err) {
+                                           const TLMThread& thread, std::FILE* err, std::string* failure) {
   const std::optional<ServeAddress> where = ServeAddressFor(options, settings, err);
-  if (!where) return nullptr;
+  if (!where) {
+    if (failure != nullptr && (options.serve || !settings.ReadString(kSection, kServeKey, "").empty()))
+      *failure = "Not serving /metrics: the address is not usable";
+    return nullptr;
+  }
   auto server = std::make_unique<MetricsServer>(thread.Latest(), VARNO_VERSION);
   std::string error;
   if (!server->Start(*where, error)) {
-    std::fprintf(err, "varno: cannot serve at %s:%u: %s\n", where->address.toString().toUtf8().constData(),
-                 unsigned{where->port}, error.c_str());
+    const std::string at = where->address.toString().toStdString() + ":" + std::to_string(where->port);
+    std::fprintf(err, "varno: cannot serve at %s: %s\n", at.c_str(), error.c_str());
+    if (failure != nullptr) *failure = "Not serving /metrics: cannot listen at " + at + ": " + error;
     return nullptr;
   }
   const QString address = where->address.protocol() == QAbstractSocket::IPv6Protocol
@@ -147,6 +154,9 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   std::unique_ptr<ReadingSource> source;
   if (!OpenSource(options, ini, source, err)) return 1;
   if (!LoadSettingsFor(source.get(), ini, err)) return 1;
+  // The whole alarm policy runs here too: delay, re-arming, fans, supplies, the command and
+  // notifications; the line on err takes the box's place.
+  LoadAlarmSettings(ini, AlarmSettings);
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::fprintf(err, "varno: cannot make the signal pipe\n");
@@ -165,12 +175,15 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+  // The terminal or the session going away ends the run as a stop request does.
+  ::sigaction(SIGHUP, &action, nullptr);
 
   std::fprintf(err, "varno: reading from %s\n", source ? TextForMessage(source->Describe()).c_str() : "no source");
   std::fflush(err);
 
-  // No windows: passes go nowhere but to the export; an alarm is a line on err. The alarm
-  // sound needs the windows' audio device and is not played here.
+  // No windows: passes go nowhere but to the export; an alarm is a line on err (and, as the
+  // settings ask, a command and a desktop notification). The alarm sound needs the windows'
+  // audio device and is not played here.
   AlarmTargets alarms;
   // The alarm's line below is the one line on err; the alarm log keeps it without echoing it.
   TheAlarmLog().setEchoToStderr(false);
@@ -180,6 +193,9 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   };
   TLMThread thread(std::move(source), PassHandoff(nullptr), alarms, /*createSuspended=*/true);
   thread.KeepHistoryFile(ini);
+  // The first pass before the export listens: its first answer carries readings. The
+  // interval's sleep then comes before the thread's first cycle of its own.
+  thread.RunCycle();
   const bool serveWanted = options.serve || !ini.ReadString(kSection, kServeKey, "").empty();
   std::unique_ptr<MetricsServer> server = StartExport(options, ini, thread, err);
   // Asked for and not possible (said on err): end rather than run without it.
@@ -189,6 +205,7 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   thread.Terminate();
   thread.WaitFor();
   if (server) server->Stop();
+  EndAlarmCommands();
   std::fprintf(err, "varno: stopped after %llu cycles\n", static_cast<unsigned long long>(thread.CyclesCompleted()));
   return code;
 }

@@ -28,14 +28,15 @@ std::unique_ptr<ReadingSource> MakePortSourceThroughHelper();
 // Reports a malformed address to err and returns nullopt.
 std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings, std::FILE* err);
 
-// Starts the export for a running monitoring thread; nullptr when it is off or fails (said on err).
+// Starts the export for a monitoring thread; nullptr when it is off or fails (said on err, and
+// then in failure when given).
 std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
-                                           const TLMThread& thread, std::FILE* err);
+                                           const TLMThread& thread, std::FILE* err, std::string* failure = nullptr);
 
 // --json: reads VARNO.INI, chooses the source as the windows do, takes one pass, prints it as
 // JSON to out. 0, or 1 with a message on err when no source gives a reading.
 int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err);
 
 // --headless: the monitoring cycle, the export (when asked for), the history file (when one
-// is set) and the alarms as lines on err, until SIGTERM or SIGINT. Needs no display. Returns the exit code.
+// is set) and the alarms (lines on err instead of boxes), until SIGTERM, SIGINT or SIGHUP. Needs no display. Returns the exit code.
 int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE* err);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AlarmCommand.h"
 #include "CommandLine.h"
 #include "CommandLineOptions.h"
 #include "Headless.h"
@@ -23,6 +24,7 @@
 #include "SimulatedBoard.h"
 #include "SourceSelection.h"
 #include "TApplication.h"
+#include "TLMThread.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -71,6 +73,7 @@ void StopMonitoringOrLeave() {
              "leaving without saving anything more\n",
              stderr);
   std::fflush(stderr);
+  EndAlarmCommands();  // their process groups go with the program in any case
   std::_Exit(1);
 }
 
@@ -151,7 +154,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<MetricsServer> exportServer;
     Form1->MonitorStarted = [&exportOptions, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
       ShowSettingsWarnings();
-      exportServer = StartExport(exportOptions, settings, thread, stderr);
+      std::string failure;
+      exportServer = StartExport(exportOptions, settings, thread, stderr, &failure);
+      // Said in the status line too: the window is where its user looks.
+      if (!failure.empty()) thread.Tell(failure);
     };
     Application->AddAutoCreate(Form3);
     Application->AddAutoCreate(Form2);
@@ -160,6 +166,8 @@ int main(int argc, char** argv) {
     // The monitoring thread stops before any window goes away.
     StopMonitoringOrLeave();
     if (exportServer) exportServer->Stop();
+    // Alarm commands end with the program, whatever they started in their process groups.
+    EndAlarmCommands();
     Application->DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;
@@ -168,6 +176,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     platform::showFatalBox(QString::fromUtf8(e.what()));
     if (Form1) StopMonitoringOrLeave();
+    EndAlarmCommands();
     return 1;
   }
   return 0;

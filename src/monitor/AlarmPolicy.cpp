@@ -39,10 +39,15 @@ AlarmDecision AlarmPolicy::Evaluate(const Readings& readings, const AlarmPolicyO
     ReadingId id;
     bool armed;
     int limit;
+    bool pending;
   };
-  for (const Temp& temp : {Temp{ReadingId::CpuTemp, options.cpuArmed, options.maxCpuC},
-                           Temp{ReadingId::MbTemp, options.mbArmed, options.maxMbC}}) {
+  for (const Temp& temp : {Temp{ReadingId::CpuTemp, options.cpuArmed, options.maxCpuC, options.cpuPending},
+                           Temp{ReadingId::MbTemp, options.mbArmed, options.maxMbC, options.mbPending}}) {
     Track& track = tracks_[IndexOf(temp.id)];
+    if (temp.pending) {
+      track.since.reset();
+      continue;
+    }
     const auto whole = readings[temp.id].Whole();
     // A switch that is on again (by the user or by re-arming) ends this policy's claim on it.
     if (temp.armed) track.fired = false;

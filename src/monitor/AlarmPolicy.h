@@ -19,6 +19,10 @@ struct AlarmPolicyOptions {
   bool mbArmed = false;
   int maxCpuC = 0;
   int maxMbC = 0;
+  // A temperature alarm whose box is still pending has fired already: it neither fires nor
+  // re-arms until the box is closed.
+  bool cpuPending = false;
+  bool mbPending = false;
 };
 
 enum class AlarmCause { Temperature, FanSlow, FanLost, Voltage };

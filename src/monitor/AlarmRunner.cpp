@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "AlarmBoxes.h"
 #include "AlarmCommand.h"
 #include "AlarmLog.h"
 #include "AlarmSettings.h"
@@ -72,6 +73,7 @@ void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Read
     CheckAlarms(thread, targets, WholeDegrees(readings[ReadingId::CpuTemp]), WholeDegrees(readings[ReadingId::MbTemp]));
     return;
   }
+  const bool windows = !targets.report;
 
   AlarmPolicyOptions options;
   options.delay = std::chrono::seconds(AlarmSettings.AlarmDelay.load());
@@ -82,77 +84,104 @@ void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Read
   options.mbArmed = Settings.MBEn.load();
   options.maxCpuC = Settings.MaxCPUT.load();
   options.maxMbC = Settings.MaxMBT.load();
+  options.cpuPending = windows && AlarmBoxPending(ReadingId::CpuTemp);
+  options.mbPending = windows && AlarmBoxPending(ReadingId::MbTemp);
   const AlarmDecision decision = policy_.Evaluate(readings, options);
 
   const AlarmNotifyMode mode = AlarmSettings.AlarmNotify.load();
   const std::string command = AlarmSettings.AlarmCommand();
-  const auto notice = targets.Notice;
+  // Trouble is said in the status line, or without windows as a line of the report.
+  std::function<void(const QString&)> notice = targets.Notice;
+  if (!notice && targets.report) {
+    notice = [report = targets.report](const QString& text) { report("varno: " + text.toStdString()); };
+  }
 
   for (const ReadingId id : decision.rearm) {
     std::atomic<bool>* armed = id == ReadingId::CpuTemp ? &Settings.CPUEn : &Settings.MBEn;
     TCheckBox* box = id == ReadingId::CpuTemp ? targets.CPUEnBox : targets.MBEnBox;
-    if (!thread.Synchronize([armed, box] {
-          armed->store(true);
-          if (box != nullptr) box->setChecked(true);
-        }))
-      return;
+    // The record at once, so the next cycle sees it; the dialog's box follows on the GUI thread.
+    armed->store(true);
+    if (box != nullptr) PostToGui([box] { box->setChecked(true); });
   }
 
   for (const AlarmEvent& event : decision.fire) {
     if (thread.Terminated()) return;
     const bool temperature = event.cause == AlarmCause::Temperature;
     const bool cpu = event.id == ReadingId::CpuTemp;
-    const bool sound = temperature && Settings.PlayW.load() && targets.AudioD1 != nullptr;
+    const bool sound = windows && temperature && Settings.PlayW.load() && targets.AudioD1 != nullptr;
     const bool notify = mode != AlarmNotifyMode::Box;
-    const bool box = mode != AlarmNotifyMode::Notify;
+    // Without windows the line on the report takes the box's place.
+    const bool box = windows && mode != AlarmNotifyMode::Notify;
+    const bool boxFree = box && !AlarmBoxPending(event.id);
+    const bool commandFree = !command.empty() && !AlarmCommandRunning(event.id);
 
     std::string done;
-    auto did = [&done](const char* what) { done += (done.empty() ? "" : ", ") + std::string(what); };
-    if (!command.empty()) did("command");
+    auto did = [&done](const std::string& what) { done += (done.empty() ? "" : ", ") + what; };
+    if (!command.empty()) did(commandFree ? "command" : "command not started (still running)");
     if (notify) did("notification");
-    if (sound) did("sound");
-    if (box) did("box");
+    if (sound && (boxFree || !box)) did("sound");
+    if (box) did(boxFree ? "box" : "box already open");
+    if (!windows) did("line");
     if (temperature) did("switched off");
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     TheAlarmLog().Add(std::chrono::duration_cast<std::chrono::seconds>(now).count(), event.id, event.value,
                       event.limit, done);
 
-    const QString text = AlarmEventText(event);
+    const QString message = AlarmEventText(event);
+    const bool celsius = Settings.MesUnits.load();
+    const QString text = temperature ? TemperatureAlarmText(cpu ? kCPUAlarmText : kMBAlarmText,
+                                                            static_cast<int>(event.value.value_or(0)),
+                                                            static_cast<int>(event.limit), celsius)
+                                     : message;
+    if (targets.report) {
+      std::string line = AlarmLine(InfoOf(event.id).key, AlarmValueText(event.id, event.value),
+                                   AlarmValueText(event.id, event.limit), message.toStdString());
+      if (!command.empty() && !commandFree) line += " (alarm command still running: not started again)";
+      targets.report(line);
+    }
     if (!command.empty()) {
       const auto call = MakeAlarmCommandCall(command, InfoOf(event.id).key, CommandValueText(event), CommandLimitText(event));
       if (!call) {
         PostToGui([notice] {
           if (notice) notice(QStringLiteral("Alarm command not run: a quote is not closed or no program is named"));
         });
-      } else {
-        PostToGui([call = *call, notice] { StartAlarmCommand(call, notice); });
+      } else if (commandFree) {
+        StartAlarmCommand(event.id, *call, AlarmSettings.AlarmCommandTimeout.load(), notice);
       }
-    }
-    if (notify) {
-      PostToGui([text, box, notice] {
-        SendDesktopNotification(QStringLiteral("VARNO alarm"), text, [text, box, notice](const QString&) {
-          if (box) return;  // "both": the box is shown anyway
-          if (!fallbackNoticeShown.exchange(true) && notice)
-            notice(QStringLiteral("No desktop notification service: alarms are shown in a box"));
-          platform::showBox(platform::BoxKind::Warning, QStringLiteral("Warning"), text);
-        });
-      });
     }
 
     std::atomic<bool>* armed = temperature ? (cpu ? &Settings.CPUEn : &Settings.MBEn) : nullptr;
     TCheckBox* dialogBox = temperature ? (cpu ? targets.CPUEnBox : targets.MBEnBox) : nullptr;
     const QString soundFile = QString::fromStdString(cpu ? Settings.CPUWav() : Settings.MBWav());
-    if (box) {
-      if (!RunAlarmWithBox(thread, targets, sound ? std::optional<QString>(soundFile) : std::nullopt, text, armed,
-                           dialogBox))
-        return;
-    } else {
-      if (sound && !StartAlarmSound(thread, targets.AudioD1, soundFile)) return;
-      if (armed != nullptr && !thread.Synchronize([armed, dialogBox] {
-            armed->store(false);
-            if (dialogBox != nullptr) dialogBox->setChecked(false);
-          }))
-        return;
+    AlarmBoxRequest request;
+    request.id = event.id;
+    request.text = text;
+    request.device = targets.AudioD1;
+    if (notify) {
+      // Where no notification service answers, the box is shown instead (with "both" it is
+      // shown anyway); without windows the line has told it already.
+      const bool fallBack = windows && !box;
+      AlarmBoxRequest fallback = request;
+      PostToGui([message, fallBack, fallback, notice, windows] {
+        SendDesktopNotification(QStringLiteral("VARNO alarm"), message,
+                                [fallBack, fallback, notice, windows](const QString&) {
+                                  if (!fallbackNoticeShown.exchange(true) && notice)
+                                    notice(windows ? QStringLiteral("No desktop notification service: alarms are shown in a box")
+                                                   : QStringLiteral("No desktop notification service"));
+                                  if (fallBack) QueueAlarmBox(fallback);
+                                });
+      });
+    }
+
+    if (boxFree) {
+      if (sound) request.soundFile = soundFile;
+      request.armed = armed;
+      request.dialogBox = dialogBox;
+      QueueAlarmBox(std::move(request));  // switches the alarm off when closed
+    } else if (!box) {
+      if (sound) StartAlarmSoundLater(targets.AudioD1, soundFile);
+      if (armed != nullptr) armed->store(false);
+      if (dialogBox != nullptr) PostToGui([dialogBox] { dialogBox->setChecked(false); });
     }
   }
 }

@@ -20,13 +20,16 @@ class AlarmRunner {
   // already corrected. With no optional key set (AlarmSettings), it is CheckAlarms exactly.
   //
   // Otherwise, for each alarm the policy fires, in table order: a log line; the AlarmCommand
-  // started on the GUI thread (not waited for; a failure goes to targets.Notice); for "notify"
-  // and "both" a desktop notification sent from the GUI thread (not waited for); for "box" and
-  // "both" the sound and the warning box as the plain alarm has them, waited for; with "notify"
-  // alone the sound is started and not waited for, and when no notification service answers
-  // the box is shown instead (not waited for) and the status line says so once. A temperature
-  // alarm then switches itself off in the record and the dialog, and on again when the policy
-  // re-arms it. Fan and supply alarms play no sound.
+  // started (StartAlarmCommand: not waited for, one at a time per reading; one still running is
+  // logged and not started again; a failure goes to targets.Notice); for "notify" and "both" a
+  // desktop notification sent from the GUI thread (not waited for); for "box" and "both" the
+  // sound and the warning box queued as the plain alarm has them (AlarmBoxes), unless that
+  // reading's box is still pending; with "notify" alone the sound is started, and when no
+  // notification service answers the box is queued instead and the status line says so once.
+  // A temperature alarm switches itself off (with a box: when the box is closed), and on again
+  // when the policy re-arms it. Fan and supply alarms play no sound. Nothing here waits for the
+  // GUI thread. Without windows (targets.report) each alarm is a line there instead of the
+  // box; the command and the notification run as with windows.
   void Check(TThread& thread, const AlarmTargets& targets, const Readings& readings);
 
  private:

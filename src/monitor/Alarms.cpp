@@ -9,9 +9,10 @@
 #include <chrono>
 #include <memory>
 
+#include "AlarmBoxes.h"
 #include "AlarmLog.h"
+#include "CycleText.h"
 #include "Components.h"
-#include "MessageBoxes.h"
 #include "ReadingTable.h"
 #include "SettingsRecord.h"
 #include "TAudioDevice.h"
@@ -31,57 +32,42 @@ struct Alarm {
   const char* key;  // the reading's key, for the line reported without windows
 };
 
-// Runs one alarm; false when the thread was terminated on the way.
-bool runAlarm(TThread& thread, const AlarmTargets& targets, const Alarm& alarm, std::optional<int> valueC) {
-  if (thread.Terminated()) return false;
-  if (!alarm.armed.load()) return true;
+std::string DegreesText(int c) { return std::to_string(c) + " \xC2\xB0" "C"; }
+
+void runAlarm(const AlarmTargets& targets, const Alarm& alarm, std::optional<int> valueC) {
+  if (!alarm.armed.load()) return;
   // Both sides as signed int: a limit of -5 is reached by -5, and a CPU value above 255 counts.
-  if (!valueC || *valueC < int{alarm.limitC.load()}) return true;
+  const int limitC = alarm.limitC.load();
+  if (!valueC || *valueC < limitC) return;
+  // Its box is still waiting or open: the alarm has fired already.
+  if (!targets.report && AlarmBoxPending(alarm.id)) return;
 
   const bool sound = Settings.PlayW.load() && targets.AudioD1 != nullptr;
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   TheAlarmLog().Add(std::chrono::duration_cast<std::chrono::seconds>(now).count(), alarm.id, double(*valueC),
-                    double(alarm.limitC.load()), targets.report ? "line" : (sound ? "sound, box" : "box"));
+                    double(limitC), targets.report ? "line" : (sound ? "sound, box" : "box"));
   if (targets.report) {
     // Without windows: one line instead of the box, then disarmed as the box would leave it.
-    targets.report(AlarmLine(alarm.key, *valueC, alarm.limitC.load(), alarm.text));
+    targets.report(AlarmLine(alarm.key, DegreesText(*valueC), DegreesText(limitC), alarm.text));
     alarm.armed.store(false);
-    return true;
+    return;
   }
-  std::optional<QString> soundFile;
-  if (sound) soundFile = QString::fromStdString((Settings.*alarm.soundFile)());
-  return RunAlarmWithBox(thread, targets, soundFile, QString::fromLatin1(alarm.text), &alarm.armed, alarm.dialogBox);
+  AlarmBoxRequest request;
+  request.id = alarm.id;
+  request.text = TemperatureAlarmText(alarm.text, *valueC, limitC, Settings.MesUnits.load());
+  if (sound) request.soundFile = QString::fromStdString((Settings.*alarm.soundFile)());
+  request.device = targets.AudioD1;
+  request.armed = &alarm.armed;
+  request.dialogBox = alarm.dialogBox;
+  QueueAlarmBox(std::move(request));
 }
 
 }  // namespace
 
-bool StartAlarmSound(TThread& thread, TAudioDevice* device, const QString& name) {
-  // Closes the device, loads the sound and starts it (on the GUI thread; returns at once).
-  return thread.Synchronize([device, name] {
-    device->Close();
-    device->setFileName(ResolveSoundFile(name));
-    device->Load();
-    device->Rewind();
-    device->Play();
-  });
-}
-
-bool RunAlarmWithBox(TThread& thread, const AlarmTargets& targets, const std::optional<QString>& soundFile,
-                     const QString& text, std::atomic<bool>* armed, TCheckBox* box) {
-  if (soundFile && targets.AudioD1 != nullptr) {
-    if (!StartAlarmSound(thread, targets.AudioD1, *soundFile)) return false;
-    WaitForSoundEnd(thread, *targets.AudioD1);
-    if (thread.Terminated()) return false;
-  }
-
-  // The box's answer is not looked at: OK and Cancel both acknowledge the alarm. The switch
-  // goes off in the record and in the dialog in one step on the GUI thread, so a Save in the
-  // dialog sees either both armed or both disarmed.
-  return thread.Synchronize([text, armed, box] {
-    platform::showBox(platform::BoxKind::Warning, QStringLiteral("Warning"), text);
-    if (armed != nullptr) armed->store(false);
-    if (box != nullptr) box->setChecked(false);
-  });
+QString TemperatureAlarmText(const char* message, int valueC, int limitC, bool inCelsius) {
+  return QString::fromLatin1(message) + QLatin1Char('\n') +
+         QStringLiteral("%1 (limit %2)")
+             .arg(cycletext::TemperatureText(valueC, inCelsius), cycletext::TemperatureText(limitC, inCelsius));
 }
 
 void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
@@ -90,14 +76,15 @@ void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int
                   targets.CPUEnBox, InfoOf(ReadingId::CpuTemp).key};
   const Alarm mainboard{ReadingId::MbTemp, Settings.MBEn, Settings.MaxMBT, &TSettingsRecord::MBWav, kMBAlarmText,
                         targets.MBEnBox, InfoOf(ReadingId::MbTemp).key};
-  if (!runAlarm(thread, targets, cpu, cpuC)) return;
-  runAlarm(thread, targets, mainboard, mainboardC);
+  if (thread.Terminated()) return;
+  runAlarm(targets, cpu, cpuC);
+  runAlarm(targets, mainboard, mainboardC);
 }
 
-std::string AlarmLine(const char* readingKey, int valueC, int limitC, const char* text) {
+std::string AlarmLine(const char* readingKey, const std::string& value, const std::string& limit,
+                      const std::string& text) {
   const std::string time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-  return time + " varno: alarm: " + readingKey + " " + std::to_string(valueC) + " \xC2\xB0" "C reached its limit " +
-         std::to_string(limitC) + " \xC2\xB0" "C: " + text;
+  return time + " varno: alarm: " + readingKey + " " + value + " reached its limit " + limit + ": " + text;
 }
 
 void WaitForSoundEnd(TThread& thread, TAudioDevice& device) {

@@ -30,32 +30,30 @@ struct AlarmTargets {
   std::function<void(const QString&)> Notice;
 };
 
-// The line an alarm reports without windows: the time (UTC), the reading, its value and limit.
-std::string AlarmLine(const char* readingKey, int valueC, int limitC, const char* text);
+// The line an alarm reports without windows: the time (UTC), the reading, its value and limit
+// (each with its unit), and the alarm's text.
+std::string AlarmLine(const char* readingKey, const std::string& value, const std::string& limit,
+                      const std::string& text);
+
+// The warning box's text: the alarm's message, then a line with the value and the limit in
+// the unit shown (Celsius or Fahrenheit).
+QString TemperatureAlarmText(const char* message, int valueC, int limitC, bool inCelsius);
 
 // Checks the CPU alarm, then the mainboard alarm; called by the monitoring thread at the end of
 // every cycle. cpuC is the CPU temperature in degrees Celsius with TempAdj already added, empty
 // when it could not be read; mainboardC is the mainboard temperature in degrees Celsius as
 // read, empty when it could not be read. An empty value is not tested.
 //
-// An armed alarm (CPUEn / MBEn) whose value has reached its limit (MaxCPUT / MaxMBT) plays its
-// sound with PlayW (CPUWav / MBWav through targets.AudioD1) and waits for its end, then shows
-// the warning box and waits until the user closes it, then disarms itself in the settings
-// record and in the settings dialog's check box. The sound and the box run on the GUI thread;
-// this thread waits for them. Once the thread is terminated, or when that work fails, it returns
-// at once: no further sound, box or disarming in this cycle.
+// An armed alarm (CPUEn / MBEn) whose value has reached its limit (MaxCPUT / MaxMBT) and whose
+// box is not pending already is queued for the GUI thread (AlarmBoxes): there it plays its
+// sound with PlayW (CPUWav / MBWav through targets.AudioD1) to the end, shows the warning box,
+// and when the user closes it disarms itself in the settings record and in the settings
+// dialog's check box. This thread never waits for that: the cycle goes on meanwhile, and the
+// alarm does not fire again while its box is pending. Queued together, the mainboard's turn
+// comes after the CPU's box is closed. Without windows (targets.report) the alarm is one line
+// there and disarms at once.
 void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC);
-
-// One alarm's steps from the sound on: plays soundFile through targets.AudioD1 (when given) and
-// waits for its end, shows the warning box with text and waits for it, then switches off armed
-// and box (either may be null) together on the GUI thread. False when the thread was terminated
-// on the way or the GUI side failed.
-bool RunAlarmWithBox(TThread& thread, const AlarmTargets& targets, const std::optional<QString>& soundFile,
-                     const QString& text, std::atomic<bool>* armed, TCheckBox* box);
-
-// Starts a sound through device on the GUI thread without waiting for its end.
-bool StartAlarmSound(TThread& thread, TAudioDevice* device, const QString& name);
 
 // Waits on thread until device has stopped playing: tests its state (on the GUI thread) and,
 // while it is playing, sleeps 500 ms and tests again. Also ends when the device can play

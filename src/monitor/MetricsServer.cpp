@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 9873;
+// How often a request held for the first cycle looks for it.
+constexpr int kFirstCyclePollMs = 10;
 
 bool ParsePort(std::string_view text, std::uint16_t& port) {
   if (text.empty() || text.size() > 5) return false;
@@ -204,11 +207,42 @@ class MetricsServer::Core : public QObject {
     socket->setProperty("answered", true);
     NoLongerWaiting(socket);
     const bool lineEnded = head.indexOf('\n') >= 0;
-    bool head_only = false;
-    Response response = end < 0 ? (lineEnded ? Plain(431, "Request Header Fields Too Large") : Plain(414, "URI Too Long"))
-                                : Answer(head.left(head.indexOf('\n')), head_only);
-    socket->write(Serialise(response, !head_only));
+    if (end < 0) {
+      Respond(socket, lineEnded ? Plain(431, "Request Header Fields Too Large") : Plain(414, "URI Too Long"), false);
+      return;
+    }
+    const QByteArray line = head.left(head.indexOf('\n'));
+    if (!latest_->Get()) {
+      HoldForTheFirstCycle(socket, line);
+      return;
+    }
+    bool headOnly = false;
+    const Response response = Answer(line, headOnly);
+    Respond(socket, response, headOnly);
+  }
+
+  void Respond(QTcpSocket* socket, const Response& response, bool headOnly) {
+    socket->write(Serialise(response, !headOnly));
     socket->disconnectFromHost();  // after the answer is written; the deadline still holds
+  }
+
+  // A request that comes before the first cycle has completed (a scrape right after a start)
+  // waits for it, so that it is answered with readings; after half the deadline it is answered
+  // with what there is.
+  void HoldForTheFirstCycle(QTcpSocket* socket, const QByteArray& line) {
+    auto* poll = new QTimer(socket);
+    auto* held = new QElapsedTimer;
+    held->start();
+    QObject::connect(poll, &QObject::destroyed, [held] { delete held; });
+    QObject::connect(poll, &QTimer::timeout, socket, [this, socket, poll, line, held] {
+      if (!latest_->Get() && held->elapsed() < limits_.timeoutMs / 2) return;
+      poll->stop();
+      if (socket->property("dropped").toBool()) return;
+      bool headOnly = false;
+      const Response response = Answer(line, headOnly);
+      Respond(socket, response, headOnly);
+    });
+    poll->start(kFirstCyclePollMs);
   }
 
   Response Answer(QByteArray line, bool& headOnly) {

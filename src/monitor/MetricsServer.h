@@ -26,8 +26,10 @@ std::optional<ServeAddress> ParseServeAddress(std::string_view text, std::string
 
 // Answers GET (and HEAD) /metrics and /readings.json with the latest snapshot, 404 for other
 // paths, 405 for other methods; one request per connection. The cycle publishes a snapshot
-// after each pass and the server only reads it: no request ever waits for a cycle or makes
-// one wait.
+// after each pass and the server only reads it: no request makes a cycle wait. Only a request
+// that comes before the first cycle has completed waits for it (at most half the deadline, then
+// it gets what there is: 503 for /readings.json), so the first answer after a start carries
+// readings.
 //
 // A client gets limits.timeoutMs from its connection to the end of the answer, limits.maxRequestBytes for
 // the request line and headers together, and at most limits.maxConnections are open at once: a

@@ -170,7 +170,14 @@ ExportSnapshot MakeExportSnapshot(const Readings& readings, const ReadingSource&
                                   std::uint64_t cycle) {
   ExportSnapshot s;
   s.readings = readings;
-  for (std::size_t i = 0; i < kReadingCount; ++i) s.sensors[i] = source.SensorName(kReadingTable[i].id);
+  bool anySensor = false;
+  for (std::size_t i = 0; i < kReadingCount; ++i) {
+    s.sensors[i] = source.SensorName(kReadingTable[i].id);
+    anySensor = anySensor || !s.sensors[i].empty();
+  }
+  // A source with no sensor at all behind any reading (no driver loaded: an empty hwmon class)
+  // has no chip that answered, whatever it says.
+  if (!anySensor && !readings.AnyValue()) s.readings.chipPresent = false;
   s.source = source.Describe();
   s.tempAdj = settings.TempAdj.load();
   s.cpuLimitC = settings.MaxCPUT.load();

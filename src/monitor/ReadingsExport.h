@@ -26,7 +26,8 @@ struct ExportSnapshot {
 };
 
 // The snapshot of a pass just taken from source (readings with TempAdj applied already), with
-// the alarm settings from settings as they stand now.
+// the alarm settings from settings as they stand now. The chip counts as absent when no
+// reading has a sensor behind it nor a value.
 ExportSnapshot MakeExportSnapshot(const Readings& readings, const ReadingSource& source, const TSettingsRecord& settings,
                                   std::uint64_t cycle);
 

@@ -47,7 +47,7 @@ void TLMThread::KeepHistoryFile(const TAsciiIniFile& settings) {
   const std::optional<std::string> path =
       ResolveHistoryFilePath(setting, settings.FileName(), std::getenv("HOME"), error);
   if (!path) {
-    TellHistoryTrouble("History file not written: " + setting + ": " + error);
+    Tell("History file not written: " + setting + ": " + error);
     return;
   }
   // The past day from the file, so the history goes on where the last run left it.
@@ -55,14 +55,14 @@ void TLMThread::KeepHistoryFile(const TAsciiIniFile& settings) {
   const std::int64_t nowWallMs = clock_.wallMs();
   history_->AddPastMinutes(ReadHistoryTail(*path, nowWallMs), nowSteadyMs, nowWallMs);
   historyFile_ = std::make_unique<HistoryFile>(*path);
-  if (const auto trouble = historyFile_->Open()) TellHistoryTrouble(*trouble);
+  if (const auto trouble = historyFile_->Open()) Tell(*trouble);
   // From here on the file is this thread's: the store calls back on the thread that adds.
   history_->OnMinuteClosed([this, file = historyFile_.get()](const HistoryStore::Sample& minute) {
-    if (const auto trouble = file->Append(minute)) TellHistoryTrouble(*trouble);
+    if (const auto trouble = file->Append(minute)) Tell(*trouble);
   });
 }
 
-void TLMThread::TellHistoryTrouble(const std::string& message) const {
+void TLMThread::Tell(const std::string& message) const {
   if (alarms_.Notice) {
     platform::postToGui(QCoreApplication::instance(),
                         [notice = alarms_.Notice, text = QString::fromStdString(message)] { notice(text); });

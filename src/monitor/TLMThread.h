@@ -25,7 +25,8 @@ class TAsciiIniFile;
 // The thread never touches a window itself. Each pass goes to the GUI thread as one value
 // (PassHandoff: a newer pass replaces one not yet shown), where a presenter writes what changed.
 // A pass that equals the previous one is not handed over again, except in mini mode, where every
-// cycle hides the main window anew. Alarms wait for their sound and box (TThread::Synchronize).
+// cycle hides the main window anew. The alarms never make it wait: their sound and box are
+// queued for the GUI thread (AlarmBoxes), their commands started there (AlarmCommand).
 class TLMThread final : public TThread {
  public:
   // Starts running at once unless createSuspended (then Start() or RunCycle() by hand).
@@ -68,13 +69,14 @@ class TLMThread final : public TThread {
   };
   void UseClock(Clock clock) { clock_ = std::move(clock); }
 
+  // Tells the user of trouble (the history file, the export): in the status line through the
+  // alarms' Notice, or without windows as a line through their report. Any thread.
+  void Tell(const std::string& message) const;
+
  protected:
   void Execute() override;
 
  private:
-  // Tells the user of trouble with the history file; any thread.
-  void TellHistoryTrouble(const std::string& message) const;
-
   std::unique_ptr<ReadingSource> source_;
   PassHandoff handoff_;
   AlarmTargets alarms_;

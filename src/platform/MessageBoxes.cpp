@@ -37,34 +37,42 @@ void keepAboveTheProgramsWindows(QWidget* box) {
   }
 }
 
-// The alarm's warning box blocks only its caller: the windows stay usable meanwhile (the
-// program may even be ended while it is open; quitting ends this loop as well). While a modal
-// window is open (the settings dialog), Qt would refuse every click and key to a box that is
-// not modal itself, and the caller would wait until that window closes: the box then becomes
+// The alarm's warning box blocks nobody: the windows stay usable while it is open, and the
+// program may be ended meanwhile. While a modal window is open (the settings dialog), Qt would
+// refuse every click and key to a box that is not modal itself: the box then becomes
 // application-modal over that window, which puts it on top of the window's modal stack and
 // keeps it above the window on screen.
-BoxResult showAlarmBox(const QString& title, const QString& text) {
+QMessageBox* makeWarningBox(const QString& title, const QString& text) {
   QWidget* modal = QApplication::activeModalWidget();
-  // On the heap: the modal window is its parent and may (at program end) go first.
-  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                              modal);
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel, modal);
   box->setDefaultButton(QMessageBox::Ok);
   box->setWindowModality(modal != nullptr ? Qt::ApplicationModal : Qt::NonModal);
   keepAboveTheProgramsWindows(box);
-  QEventLoop loop;
-  QObject::connect(box.data(), &QMessageBox::finished, &loop, &QEventLoop::quit);
-  QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
   box->show();
   if (modal != nullptr) {
     box->raise();
     box->activateWindow();
   }
+  return box;
+}
+
+BoxResult resultOf(QMessageBox* box) {
+  return box->clickedButton() == box->button(QMessageBox::Cancel) ? BoxResult::Cancel : BoxResult::Ok;
+}
+
+// Shows the warning box and returns when it is closed (or destroyed: the program is ending).
+BoxResult showAlarmBox(const QString& title, const QString& text) {
+  QPointer<QMessageBox> box = makeWarningBox(title, text);
+  QEventLoop loop;
+  QObject::connect(box.data(), &QMessageBox::finished, &loop, &QEventLoop::quit);
+  QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
   loop.exec();
   if (box.isNull()) return BoxResult::Ok;
-  const bool cancelled = box->clickedButton() == box->button(QMessageBox::Cancel);
+  const BoxResult result = resultOf(box);
   delete box.data();
-  return cancelled ? BoxResult::Cancel : BoxResult::Ok;
+  return result;
 }
+
 }  // namespace
 
 void setBoxHook(BoxHook hook) {
@@ -88,6 +96,31 @@ BoxResult showBox(BoxKind kind, const QString& title, const QString& text) {
   keepAboveTheProgramsWindows(&box);
   box.exec();
   return BoxResult::Ok;
+}
+
+void openWarningBox(const QString& title, const QString& text, std::function<void(BoxResult)> closed) {
+  BoxHook hook;
+  {
+    std::lock_guard lock(hookMutex);
+    hook = boxHook;
+  }
+  if (hook) {
+    const BoxResult result = hook(BoxKind::Warning, title, text);
+    if (closed) closed(result);
+    return;
+  }
+  QMessageBox* box = makeWarningBox(title, text);
+  // The box is deleted by whichever comes first: its closing, or the application's end (then
+  // nobody answered it and closed is not run).
+  auto* app = QCoreApplication::instance();
+  const auto quitting = QObject::connect(app, &QCoreApplication::aboutToQuit, box, [box] { box->deleteLater(); });
+  QObject::connect(box, &QMessageBox::finished, box, [box, closed, quitting] {
+    QObject::disconnect(quitting);
+    const BoxResult result = resultOf(box);
+    box->hide();
+    box->deleteLater();
+    if (closed) closed(result);
+  });
 }
 
 void showErrorBox(const QString& text, const QString& where) {

@@ -18,6 +18,11 @@ enum class BoxResult { Ok, Cancel };
 // Shows a modal box on the GUI thread and returns when the user closes it.
 BoxResult showBox(BoxKind kind, const QString& title, const QString& text);
 
+// Opens the alarm's warning box (title, text, OK and Cancel) on the GUI thread and returns at
+// once; closed runs there when the user closes it. A box still open when the application
+// quits is destroyed without closed being run.
+void openWarningBox(const QString& title, const QString& text, std::function<void(BoxResult)> closed);
+
 // The standard error box: the error's text and where it occurred.
 void showErrorBox(const QString& text, const QString& where);
 // The simple message box.

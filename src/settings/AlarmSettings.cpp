@@ -83,6 +83,8 @@ void LoadAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings) {
   settings.VoltTolerance =
       ParseAlarmNumber(ini.ReadString(kSection, kVoltToleranceKey, ""), 0, kMaxVoltTolerancePercent, 0);
   settings.AlarmNotify = ParseAlarmNotify(ini.ReadString(kSection, kAlarmNotifyKey, "box"));
+  settings.AlarmCommandTimeout = ParseAlarmNumber(ini.ReadString(kSection, kAlarmCommandTimeoutKey, ""), 1,
+                                                  kMaxAlarmCommandTimeout, kDefaultAlarmCommandTimeout);
   std::string command = Trimmed(ini.ReadString(kSection, kAlarmCommandKey, ""));
   // A command from a file that someone else could have written would run as this user.
   if (!command.empty() && ini.Distrust()) {

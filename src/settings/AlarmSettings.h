@@ -18,6 +18,9 @@ inline constexpr int kMaxAlarmRearmC = 100;
 inline constexpr int kMaxFanMinRpm = 100000;
 inline constexpr int kMaxVoltTolerancePercent = 50;
 inline constexpr std::size_t kMaxAlarmCommandLength = 1024;
+// The alarm command's time limit: seconds, default when missing or not within the bounds.
+inline constexpr int kDefaultAlarmCommandTimeout = 30;
+inline constexpr int kMaxAlarmCommandTimeout = 86400;
 
 // Shared by the GUI thread (load, the "More alarm settings" dialog) and the monitoring thread:
 // numbers are atomics, the command is copied whole under a lock. All defaults are off, and
@@ -28,6 +31,8 @@ struct TAlarmSettings {
   std::array<std::atomic<int>, 3> FanMin{};       // rpm per fan 1..3; 0: no fan alarm
   std::atomic<int> VoltTolerance{0};              // per cent; 0: no supply alarm
   std::atomic<AlarmNotifyMode> AlarmNotify{AlarmNotifyMode::Box};
+  // Seconds an alarm command may run before its process group is ended.
+  std::atomic<int> AlarmCommandTimeout{kDefaultAlarmCommandTimeout};
 
   std::string AlarmCommand() const;
   void setAlarmCommand(std::string command);
@@ -49,9 +54,9 @@ AlarmNotifyMode ParseAlarmNotify(const std::string& text);
 const char* AlarmNotifyText(AlarmNotifyMode mode);
 
 // Reads the keys from the "Settings" section. Unlike the classic keys, a bad text never stops
-// the load: that key is off. The command is cut to kMaxAlarmCommandLength characters, and read
-// only from a file that may be trusted (TAsciiIniFile::Distrust); from any other it is off and
-// that is said (WarnAboutSettings).
+// the load: that key is off (the command's time limit: its default). The command is cut to
+// kMaxAlarmCommandLength characters, and read only from a file that may be trusted
+// (TAsciiIniFile::Distrust); from any other it is off and that is said (WarnAboutSettings).
 void LoadAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings);
 
 // The keys' names in the settings file.
@@ -61,3 +66,4 @@ inline constexpr std::array<const char*, 3> kFanMinKeys = {"Fan1Min", "Fan2Min",
 inline constexpr const char* kVoltToleranceKey = "VoltTolerance";
 inline constexpr const char* kAlarmNotifyKey = "AlarmNotify";
 inline constexpr const char* kAlarmCommandKey = "AlarmCommand";
+inline constexpr const char* kAlarmCommandTimeoutKey = "AlarmCommandTimeout";

@@ -53,6 +53,10 @@ constexpr std::array kSettings{
                 "A program run once per alarm, without a shell, with the reading's key, value and limit as "
                 "arguments; read only from a settings file that is the user's own.",
                 "empty: none"},
+    SettingSpec{"AlarmCommandTimeout",
+                "Seconds an alarm command may run, 1 to 86400; then its process group gets SIGTERM, and "
+                "SIGKILL 2 s later.",
+                "30"},
 };
 
 }  // namespace

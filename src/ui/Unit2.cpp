@@ -99,12 +99,14 @@ void TForm2::BitBtn1OnClick() {
 }
 
 void TForm2::BitBtn2OnClick() {
+  // Cancel always closes: a position that cannot be stored (a full disk) is said once in the
+  // error box, and the file keeps its text.
   TApplication::Guard(this, "BitBtn2OnClick", [this] {
     TAsciiIniFile ini(SettingsFilePath());
     ini.WriteInteger(kSection, "SetPos_BOTTOM", Bottom());
     ini.WriteInteger(kSection, "SetPos_LEFT", Left());
     ini.UpdateFile();
     ini.Close();
-    Close();
   });
+  Close();
 }

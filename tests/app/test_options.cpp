@@ -2,6 +2,9 @@
 // options passed over, words kept, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "CommandLineOptions.h"
 #include "SourceSelection.h"
 
@@ -67,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         // After "--" everything is a word.
         Accepted{.arguments = "-- --help MINI", .words = "--help MINI"},
         // The last of a repeated option wins.
-        Accepted{.arguments = "--settings=a.ini --settings=b.ini", .settingsFile = "b.ini"}));
+        Accepted{.arguments = "--settings=a.ini --settings=b.ini", .settingsFile = "b.ini"}),
+    [](const ::testing::TestParamInfo<Accepted>& info) {
+      // The arguments as the case's name: letters and digits only.
+      std::string name = std::to_string(info.index) + "_";
+      for (const char c : std::string(info.param.arguments)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 TEST(RefusedLine, SaysWhatIsWrong) {
   struct Case {

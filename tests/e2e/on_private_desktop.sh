@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Python check on a private Xvfb display inside a private D-Bus session:
 #   on_private_desktop.sh WIDTHxHEIGHT CHECK.py [ARGS...]
+# With VARNO_TEST_BUS_CONFIG set, the session bus runs with that configuration file instead
+# of the standard one.
 set -euo pipefail
 size=$1
 shift
@@ -14,4 +16,4 @@ export DISPLAY=":$number"
 # The server says its number when it listens; make sure clients really get in.
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null
-dbus-run-session -- /usr/bin/python3 "$@"
+dbus-run-session ${VARNO_TEST_BUS_CONFIG:+--config-file="$VARNO_TEST_BUS_CONFIG"} -- /usr/bin/python3 "$@"

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """The real program's export: --json and /metrics against golden files for the simulated board
 (with a board file) and for a fake kernel tree, promtool on the live /metrics, --json's exit
-code without readings, and --headless's alarm line and clean end on SIGTERM and SIGINT.
+code without readings, --headless's alarm line and clean end on SIGTERM, SIGINT and SIGHUP, its
+first scrape carrying readings, and the alarm policy without windows (a fan minimum running the
+alarm command, whose process group ends with the program).
 
 Usage: export_program_test.py VARNO GOLDEN_DIR [PROMTOOL]
 Set VARNO_UPDATE_GOLDEN=1 to write the golden files instead of comparing."""
+import json
 import os
 import re
 import shutil
@@ -75,9 +78,11 @@ def start_headless(cwd, args, env, prefix=()):
     p = subprocess.Popen([*prefix, VARNO, "--headless", "--serve=127.0.0.1:0", *args], cwd=cwd, env=env,
                          stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
     port = None
+    p.early = []  # the lines before the serving line (the first pass's alarms come before it)
     deadline = time.time() + 10
     while time.time() < deadline and port is None:
         line = p.stderr.readline()
+        p.early.append(line)
         m = re.search(r"serving http://127\.0\.0\.1:(\d+)/metrics", line)
         if m:
             port = int(m.group(1))
@@ -108,7 +113,7 @@ def stop(p, sig=signal.SIGTERM):
     except subprocess.TimeoutExpired:
         p.kill()
         _, err = p.communicate()
-    return p.returncode, err
+    return p.returncode, "".join(getattr(p, "early", [])) + err
 
 
 def run_case(name, args, env, tmp, prefix=()):
@@ -139,6 +144,76 @@ def run_case(name, args, env, tmp, prefix=()):
     code, err = stop(p)
     check(code == 0, f"{name}: headless exit {code} after SIGTERM: {err}")
     check("stopped after" in err, f"{name}: no clean end: {err}")
+
+
+def live_in_group(group):
+    """Processes of a process group that are alive (not zombies)."""
+    live = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z" and int(fields[2]) == group:
+            live += 1
+    return live
+
+
+def first_scrape(tmp, env):
+    """A long interval: the first answer right after the start must carry the first pass."""
+    work = os.path.join(tmp, "first-scrape")
+    os.makedirs(work)
+    with open(os.path.join(work, "VARNO.INI"), "w") as f:
+        f.write(SETTINGS.replace("Update=200", "Update=30000"))
+    p, port = start_headless(work, ["--simulate"], env)
+    check(port is not None, "first scrape: headless server did not start")
+    if port:
+        try:
+            status, _, text = get(port, "/readings.json")
+            readings = json.loads(text)
+            check(status == 200 and readings["cycle"] == 1 and readings["readings"]["cpu_temp"]["value"] is not None,
+                  f"first scrape: {status} {text[:300]}")
+            metrics = get(port, "/metrics")[2]
+            check('varno_temperature_celsius{reading="cpu_temp"' in metrics, f"first /metrics without readings: {metrics}")
+        except urllib.error.HTTPError as e:
+            check(False, f"first scrape answered {e.code}")
+    code, err = stop(p, signal.SIGHUP)
+    check(code == 0 and "stopped after" in err, f"SIGHUP: exit {code}, no closing line: {err}")
+
+
+def headless_policy(tmp, env):
+    """Fan1Min above the fan's speed and an AlarmCommand that hangs with a child of its own:
+    the command runs with the reading's key, value and limit, once, and nothing of it is left
+    once the program has ended."""
+    work = os.path.join(tmp, "policy")
+    os.makedirs(work)
+    script = os.path.join(work, "alarm.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\necho "$$ $*" >> "$(dirname "$0")/calls"\nsleep 1000 &\nsleep 1000\n')
+    os.chmod(script, 0o700)
+    with open(os.path.join(work, "VARNO.INI"), "w") as f:
+        f.write(SETTINGS + f"Fan1Min=99999\nAlarmCommand={script}\n")
+    p, port = start_headless(work, ["--simulate"], env)
+    calls = os.path.join(work, "calls")
+    deadline = time.time() + 10
+    while time.time() < deadline and not os.path.exists(calls):
+        time.sleep(0.1)
+    time.sleep(1)  # more cycles: the fan stays below its minimum
+    code, err = stop(p, signal.SIGTERM)
+    check(code == 0 and "stopped after" in err, f"policy run: exit {code}: {err}")
+    lines = [l for l in err.splitlines() if "varno: alarm: fan_chassis" in l]
+    check(len(lines) == 1 and "reached its limit 99999 rpm: The chassis fan is too slow" in lines[0],
+          f"fan alarm line: {lines} in {err}")
+    recorded = open(calls).read().split("\n") if os.path.exists(calls) else []
+    recorded = [r for r in recorded if r]
+    check(len(recorded) == 1 and re.match(r"^\d+ fan_chassis \d+ 99999$", recorded[0]) is not None,
+          f"command calls: {recorded}")
+    for r in recorded:
+        group = int(r.split()[0])
+        check(live_in_group(group) == 0, f"the alarm command's group {group} outlived the program")
 
 
 def main():
@@ -178,6 +253,9 @@ def main():
                   f"empty tree: exit {empty.returncode}, out {empty.stdout!r}, err {empty.stderr!r}")
         else:
             print("kernel-tree cases skipped: a private mount namespace needs root")
+
+        first_scrape(tmp, env)
+        headless_policy(tmp, env)
 
         # An alarm without windows: one line with time, reading, value and limit; then disarmed.
         hot = os.path.join(tmp, "hot.txt")

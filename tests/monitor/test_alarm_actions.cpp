@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+#include <QTimer>
+#include <functional>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "AlarmBoxes.h"
 #include "AlarmCommand.h"
 #include "AlarmLog.h"
 #include "AlarmRunner.h"
@@ -23,6 +29,18 @@
 namespace {
 
 using Args = std::vector<std::string>;
+
+// Delivers events until done() holds or ms have passed; whether it holds.
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() >= ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
 
 struct SplitCase {
   const char* text;
@@ -68,9 +86,10 @@ class CommandTest : public testing::Test {
   void run(const std::string& command, const QStringList& expectFailures) {
     const auto call = MakeAlarmCommandCall(command, "cpu_temp", "87", "85");
     ASSERT_TRUE(call);
-    StartAlarmCommand(*call, [this](const QString& text) { failures << text; });
-    // A process is done when it has reported or left its record.
+    ASSERT_TRUE(StartAlarmCommand(ReadingId::CpuTemp, *call, 30, [this](const QString& text) { failures << text; }));
+    // A process is done when it has reported or left its record, and its reading is free again.
     QTRY_VERIFY_WITH_TIMEOUT(failures.size() == expectFailures.size() && (failures.size() > 0 || !calls().isEmpty()), 5000);
+    EXPECT_TRUE(WaitUntil([] { return !AlarmCommandRunning(ReadingId::CpuTemp); }));
     QTest::qWait(100);  // nothing more arrives
     EXPECT_EQ(failures, expectFailures);
   }
@@ -109,10 +128,12 @@ TEST(AlarmLog, KeepsTheLast200AndFormatsEachLine) {
 }
 
 // Runs the alarm step for a list of passes on its own thread, one second apart on a fake clock.
+bool AnyBoxPending();
+
 class RunnerThread final : public TThread {
  public:
-  RunnerThread(AlarmTargets targets, std::vector<Readings> passes)
-      : targets_(std::move(targets)), passes_(std::move(passes)), runner_([this] { return now_; }) {
+  RunnerThread(AlarmTargets targets, std::vector<Readings> passes, int pauseMs = 0)
+      : targets_(std::move(targets)), passes_(std::move(passes)), pauseMs_(pauseMs), runner_([this] { return now_; }) {
     Start();
   }
   ~RunnerThread() override {
@@ -126,15 +147,30 @@ class RunnerThread final : public TThread {
       if (Terminated()) return;
       runner_.Check(*this, targets_, pass);
       now_ += std::chrono::seconds(1);
+      // A user who closes every box at once: the next pass comes after the boxes are closed.
+      while (!Terminated() && AnyBoxPending()) Sleep(5);
+      if (pauseMs_ > 0) Sleep(pauseMs_);
     }
   }
 
  private:
   AlarmTargets targets_;
   std::vector<Readings> passes_;
+  int pauseMs_;
   AlarmPolicy::TimePoint now_{};
   AlarmRunner runner_;
 };
+
+bool AnyBoxPending() {
+  for (const ReadingInfo& info : kReadingTable)
+    if (AlarmBoxPending(info.id)) return true;
+  return false;
+}
+
+// The warning box's text for a temperature alarm, with its value line (Celsius).
+QString TempBox(const char* message, int value, int limit) {
+  return QString::fromLatin1(message) + QStringLiteral("\n%1\u00B0C (limit %2\u00B0C)").arg(value).arg(limit);
+}
 
 Readings Hot(double cpu, double mb = 30) {
   Readings r;
@@ -152,6 +188,7 @@ class RunnerTest : public testing::Test {
     Settings.CPUEn = true;
     Settings.MBEn = true;
     Settings.PlayW = false;
+    Settings.MesUnits = true;
     LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
     TheAlarmLog().Clear();
     TheAlarmLog().setEchoToStderr(false);
@@ -169,13 +206,14 @@ class RunnerTest : public testing::Test {
   static TAsciiIniFile TAsciiIniFileFromText(const std::string& keys) {
     return TAsciiIniFile::FromText("VARNO.INI", "[Settings]\n" + keys);
   }
-  void run(std::vector<Readings> passes) {
+  void run(std::vector<Readings> passes, int pauseMs = 0) {
     AlarmTargets t;
     t.CPUEnBox = &cpuBox;
     t.MBEnBox = &mbBox;
     t.Notice = [this](const QString& text) { notices << text; };
-    RunnerThread thread(t, std::move(passes));
+    RunnerThread thread(t, std::move(passes), pauseMs);
     thread.WaitFor();
+    EXPECT_TRUE(WaitUntil([] { return !AnyBoxPending(); }));
     QCoreApplication::processEvents();
   }
   QStringList logWhat() const {
@@ -189,7 +227,7 @@ class RunnerTest : public testing::Test {
 
 TEST_F(RunnerTest, WithoutKeysThePlainAlarmRunsAndIsLogged) {
   run({Hot(84), Hot(85), Hot(90)});
-  EXPECT_EQ(boxes, QStringList{kCPUAlarmText});
+  EXPECT_EQ(boxes, QStringList{TempBox(kCPUAlarmText, 85, 85)});
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_FALSE(cpuBox.isChecked());
   EXPECT_EQ(logWhat(), QStringList{QStringLiteral("cpu_temp  85 \u00B0C  limit 85 \u00B0C  box")});
@@ -199,7 +237,7 @@ TEST_F(RunnerTest, DelayAndRearmWithBoxAndSwitch) {
   LoadAlarmSettings(TAsciiIniFileFromText("AlarmDelay=2\nAlarmRearm=3\n"), AlarmSettings);
   run({Hot(90), Hot(90), Hot(90), Hot(84), Hot(82), Hot(86), Hot(86), Hot(86)});
   // Fires at the third cycle, re-arms at 82, fires again two seconds into the next run.
-  EXPECT_EQ(boxes, (QStringList{kCPUAlarmText, kCPUAlarmText}));
+  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), TempBox(kCPUAlarmText, 86, 85)}));
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_EQ(TheAlarmLog().Lines().size(), 2u);
 }
@@ -214,7 +252,8 @@ TEST_F(RunnerTest, NotifyWithoutServiceFallsBackToTheBoxAndSaysSoOnce) {
   fanOk.Set(ReadingId::FanCpu, 2000.0);
   run({fanOk, fanLost});
   QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 3, 5000);
-  EXPECT_EQ(boxes, (QStringList{kCPUAlarmText, kMBAlarmText, "The CPU fan reads n/a after having a speed !!!"}));
+  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), TempBox(kMBAlarmText, 70, 60),
+                                "The CPU fan reads n/a after having a speed !!!"}));
   EXPECT_EQ(notices, QStringList{"No desktop notification service: alarms are shown in a box"});
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_FALSE(mbBox.isChecked());
@@ -239,4 +278,115 @@ TEST_F(RunnerTest, CommandRunsOncePerAlarmAndItsFailureIsANotice) {
   EXPECT_EQ(boxes, QStringList{"The +5 V supply is out of range: 4.50 V (nominal 5.00 V) !!!"});
 }
 
+// Processes of a process group that are alive (not zombies), from /proc.
+int LiveInGroup(pid_t group) {
+  int live = 0;
+  QDir proc(QStringLiteral("/proc"));
+  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    entry.toInt(&number);
+    if (!number) continue;
+    QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(stat.readAll());
+    // pid (comm) state ppid pgrp ...: the name may hold spaces, so count from its closing ")".
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    if (fields.size() > 2 && fields[0] != QLatin1String("Z") && fields[2].toInt() == group) ++live;
+  }
+  return live;
+}
+
+// A command that hangs, and starts a child that hangs too, in a script that records each start.
+class HangingCommandTest : public RunnerTest {
+ protected:
+  void SetUp() override {
+    RunnerTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    script = dir.filePath("hang.sh");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + extra + "echo $$ >> \"$(dirname \"$0\")/starts\"\nsleep 1000 &\nsleep 1000\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void TearDown() override {
+    EndAlarmCommands();
+    RunnerTest::TearDown();
+  }
+  std::vector<pid_t> starts() const {
+    std::vector<pid_t> groups;
+    QFile f(dir.filePath("starts"));
+    if (!f.open(QIODevice::ReadOnly)) return groups;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (!line.isEmpty()) groups.push_back(line.toInt());
+    return groups;
+  }
+  int liveGroups() const {
+    int n = 0;
+    for (const pid_t g : starts()) n += LiveInGroup(g) > 0 ? 1 : 0;
+    return n;
+  }
+  QByteArray extra;
+  QTemporaryDir dir;
+  QString script;
+};
+
+// A re-arming alarm that fires every other cycle for 6 s with a command that never ends: never
+// more than one command runs, each is ended at its 1 s limit (with what it started), a new one
+// starts only after that, the alarms in between are logged as not started, and the program's
+// end leaves nothing running.
+TEST_F(HangingCommandTest, OneAtATimeEndedAtItsLimitAndNoneLeftAtTheEnd) {
+  LoadAlarmSettings(TAsciiIniFileFromText("AlarmRearm=2\nAlarmCommandTimeout=1\nAlarmCommand=" + script.toStdString() +
+                                          "\n"),
+                    AlarmSettings);
+  std::vector<Readings> passes;
+  for (int i = 0; i < 30; ++i) {
+    passes.push_back(Hot(90));
+    passes.push_back(Hot(80));
+  }
+  int mostAtOnce = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] { mostAtOnce = std::max(mostAtOnce, liveGroups()); });
+  sampler.start(50);
+  run(passes, 100);  // 60 passes, 6 s
+  sampler.stop();
+
+  const std::size_t started = starts().size();
+  EXPECT_GE(started, 3u) << "a command at its limit was not ended, so no new one could start";
+  EXPECT_LE(started, 6u) << "commands piled up";
+  EXPECT_EQ(mostAtOnce, 1);
+  const int notStarted = logWhat().filter(QStringLiteral("command not started (still running)")).size();
+  EXPECT_EQ(notStarted + static_cast<int>(started), logWhat().size()) << logWhat().join('\n').toStdString();
+  EXPECT_GE(notStarted, 20);
+  EXPECT_TRUE(notices.contains(QStringLiteral("Alarm command ended after its time limit of 1 s: ") + script))
+      << notices.join('\n').toStdString();
+
+  EndAlarmCommands();
+  for (const pid_t g : starts()) EXPECT_EQ(LiveInGroup(g), 0) << "group " << g << " outlived the program's end";
+  EXPECT_FALSE(AlarmCommandRunning(ReadingId::CpuTemp));
+}
+
+class StubbornCommandTest : public HangingCommandTest {
+ protected:
+  void SetUp() override {
+    extra = "trap '' TERM\n";  // SIGTERM does nothing to it
+    HangingCommandTest::SetUp();
+  }
+};
+
+// The program's end: SIGTERM first, then SIGKILL for what ignores it, within the grace.
+TEST_F(StubbornCommandTest, EndedWithTheProgramEvenWhenItIgnoresSigterm) {
+  const auto call = MakeAlarmCommandCall(script.toStdString(), "mb_temp", "70", "60");
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(StartAlarmCommand(ReadingId::MbTemp, *call, 30, nullptr));
+  EXPECT_FALSE(StartAlarmCommand(ReadingId::MbTemp, *call, 30, nullptr)) << "a second one of the same reading";
+  // The script, its child and its own sleep.
+  ASSERT_TRUE(WaitUntil([this] { return !starts().empty() && LiveInGroup(starts().front()) == 3; }, 15000));
+  QElapsedTimer took;
+  took.start();
+  EndAlarmCommands();
+  EXPECT_LT(took.elapsed(), kAlarmCommandKillGraceMs + 1000);
+  EXPECT_EQ(LiveInGroup(starts().front()), 0);
+  EXPECT_EQ(starts().size(), 1u);
+}
 }  // namespace

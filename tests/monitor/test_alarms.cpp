@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "AlarmBoxes.h"
 #include "Alarms.h"
 #include "Components.h"
 #include "MessageBoxes.h"
@@ -150,6 +151,7 @@ class AlarmTest : public ::testing::Test {
     ASSERT_TRUE(sounds.isValid());
   }
   void TearDown() override {
+    waitForBoxes();  // nothing left pending for the next test
     platform::setBoxHook({});
     TAudioDevice::setBackendFactory({});
   }
@@ -175,8 +177,18 @@ class AlarmTest : public ::testing::Test {
     });
     watchdog.start(5000);
     thread.WaitFor();
-    QCoreApplication::processEvents();  // the check boxes are written by queued calls
     EXPECT_FALSE(hung) << "the alarm step did not return";
+    waitForBoxes();
+  }
+
+  // The GUI thread shows the queued alarms after the thread has gone on: waits until every
+  // alarm's box has been closed (at most 5 s).
+  static void waitForBoxes() {
+    const auto limit = Clock::now() + 5s;
+    const auto allClosed = [] { return !AlarmBoxPending(ReadingId::CpuTemp) && !AlarmBoxPending(ReadingId::MbTemp); };
+    spinUntil([&] { return allClosed() || Clock::now() >= limit; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(allClosed()) << "an alarm's box never came or never closed";
   }
 
   QString soundFile(const QString& name) {
@@ -187,9 +199,10 @@ class AlarmTest : public ::testing::Test {
     return path;
   }
 
+  // The boxes' messages (their first lines).
   QStringList boxTexts() const {
     QStringList texts;
-    for (const auto& box : boxes) texts << box.text;
+    for (const auto& box : boxes) texts << box.text.section(QLatin1Char('\n'), 0, 0);
     return texts;
   }
 
@@ -400,47 +413,76 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"EmptyName", FakeAudio::Ending::Never, "", PlayState::Error}),
     [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
-// ---- stopping ----
+// ---- the thread never waits ----
 
-TEST_F(AlarmTest, TerminateWhileTheBoxIsOpenReturnsAtOnceWithoutTheNextBox) {
-  AlarmThread* running = nullptr;
-  Clock::time_point terminatedAt;
-  bool finishedWhileOpen = false;
+// The box stays open while the thread runs its cycles on: the alarm does not fire again, and
+// the mainboard's box comes only after the CPU's is closed, though both fired in one cycle.
+TEST_F(AlarmTest, ThreadGoesOnWhileTheBoxIsOpenAndTheNextBoxWaitsForIt) {
+  bool threadDoneWhileOpen = false;
+  std::size_t boxesWhileFirstOpen = 0;
+  Clock::time_point firstClosed;
+  std::unique_ptr<AlarmThread> thread;
   onBox = [&](std::size_t n) {
     if (n != 1) return;
-    QTimer::singleShot(100, [&] {
-      terminatedAt = Clock::now();
-      running->Terminate();
-    });
-    // The box stays open until the thread has given up on it (or 3 s).
+    // Keep the CPU box open until the thread has run its 20 cycles.
     const auto limit = Clock::now() + 3s;
-    spinUntil([&] { return running->Finished() || Clock::now() >= limit; });
-    finishedWhileOpen = running->Finished();
+    spinUntil([&] {
+      boxesWhileFirstOpen = std::max(boxesWhileFirstOpen, boxes.size());
+      return (thread && thread->Finished()) || Clock::now() >= limit;
+    });
+    threadDoneWhileOpen = thread && thread->Finished();
+    firstClosed = Clock::now();
   };
-  AlarmThread thread(targets(), 90, 70);
-  running = &thread;
-  thread.WaitFor();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(finishedWhileOpen);
-  EXPECT_LT(thread.finishedAt() - terminatedAt, 1s);
-  EXPECT_EQ(boxTexts(), kCPU);
-  EXPECT_TRUE(mbBox.isChecked());
+  thread = std::make_unique<AlarmThread>(targets(), 90, 70, 20);
+  thread->WaitFor();
+  waitForBoxes();
+  EXPECT_TRUE(threadDoneWhileOpen) << "the thread waited for the box";
+  ASSERT_EQ(boxTexts(), kBoth) << "an alarm fired again while its box was pending";
+  EXPECT_EQ(boxesWhileFirstOpen, 1u);
+  EXPECT_GE(boxes[1].at, firstClosed);
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_FALSE(Settings.MBEn.load());
 }
 
-TEST_F(AlarmTest, TerminateWhileTheSoundPlaysReturnsAtOnceWithoutABox) {
+TEST_F(AlarmTest, ThreadDoesNotWaitForTheSound) {
   Settings.PlayW = true;
   Settings.setCPUWav(soundFile(QStringLiteral("cpu.wav")).toStdString());
-  Settings.setMBWav(soundFile(QStringLiteral("mb.wav")).toStdString());
   audio.ending = FakeAudio::Ending::Never;
-  AlarmThread thread(targets(), 90, 70);
-  spinUntil([&] { return audio.calls.contains(QStringLiteral("play")); });
-  QTest::qWait(600);  // inside the 500 ms polls
-  const auto terminatedAt = Clock::now();
-  thread.Terminate();
+  AlarmThread thread(targets(), 90, 20, 5);
   thread.WaitFor();
-  EXPECT_LT(thread.finishedAt() - terminatedAt, 1s);
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(audio.calls.filter(QStringLiteral("load ")).size(), 1) << "the mainboard sound was started";
+  spinUntil([&] { return audio.calls.contains(QStringLiteral("play")); });
+  QTest::qWait(600);  // past a poll of the device
+  EXPECT_TRUE(boxes.empty()) << "the box came before the sound ended";
+  EXPECT_TRUE(AlarmBoxPending(ReadingId::CpuTemp));
+  EXPECT_EQ(audio.calls.filter(QStringLiteral("play")).size(), 1) << "the alarm fired again while its sound played";
+  device.Close();  // the sound ends: its box follows
+  waitForBoxes();
+  EXPECT_EQ(boxTexts(), kCPU);
+}
+
+struct ValueLineCase {
+  bool celsius;
+  int valueC;
+  int limitC;
+  const char* line;
+};
+
+// The box's second line gives the value and the limit in the unit the windows show.
+TEST_F(AlarmTest, BoxSaysValueAndLimitInTheUnitShown) {
+  const ValueLineCase cases[] = {
+      {true, 90, 85, "90\u00B0C (limit 85\u00B0C)"},
+      {false, 85, 85, "185\u00B0F (limit 185\u00B0F)"},
+      {false, -5, -10, "23\u00B0F (limit 14\u00B0F)"},
+  };
+  for (const ValueLineCase& c : cases) {
+    boxes.clear();
+    Settings.MesUnits = c.celsius;
+    Settings.MaxCPUT = static_cast<std::int16_t>(c.limitC);
+    Settings.CPUEn = true;
+    runAlarms(c.valueC, std::nullopt);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kCPUText + QLatin1Char('\n') + QString::fromUtf8(c.line));
+  }
 }
 
 // ---- where the sound file is found ----
@@ -502,9 +544,11 @@ TEST_F(SoundFileLookupTest, AbsoluteAndEmptyNamesAreKept) {
 
 // ---- the real box ----
 
-// The monitoring thread waits for the warning box while the main window stays usable.
+// The real warning box: the main window stays usable, the thread is not held, and the alarm
+// switches off (record and dialog) when the box is closed, with either button.
 TEST(AlarmBoxTest, WarningBoxLeavesTheMainWindowUsable) {
   Settings.MaxCPUT = 85;
+  Settings.MesUnits = true;
   Settings.CPUEn = true;
   Settings.MBEn = false;
   Settings.PlayW = false;
@@ -519,44 +563,36 @@ TEST(AlarmBoxTest, WarningBoxLeavesTheMainWindowUsable) {
 
   AlarmTargets targets;
   targets.CPUEnBox = &cpuBox;
-  std::unique_ptr<AlarmThread> thread;
+  AlarmThread thread(targets, 90, std::nullopt, 3);
+  thread.WaitFor();  // returns with the box still open
 
-  QMessageBox* seen = nullptr;
-  bool threadWaitedForBox = false;
-  int clicksWhileOpen = 0;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (seen != nullptr) return;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      if (box == nullptr || !box->isVisible()) continue;
-      seen = box;
-      EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
-      EXPECT_EQ(box->text(), kCPUText);
-      EXPECT_EQ(box->icon(), QMessageBox::Warning);
-      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
-      EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box blocks the main window";
-      QTest::mouseClick(button, Qt::LeftButton);
-      clicksWhileOpen = clicks;
-      QTest::qWait(100);
-      threadWaitedForBox = !thread->Finished() && Settings.CPUEn.load();
-      // Cancel has the same effect as OK.
-      QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-      return;
-    }
+  QMessageBox* box = nullptr;
+  const auto limit = Clock::now() + 5s;
+  spinUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) box = b;
+    return box != nullptr || Clock::now() >= limit;
   });
-  driver.start(20);
-  thread = std::make_unique<AlarmThread>(targets, 90, std::nullopt);
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&] { thread->Terminate(); });
-  watchdog.start(5000);
-  thread->WaitFor();
-  QCoreApplication::processEvents();
+  ASSERT_NE(box, nullptr) << "no warning box appeared";
+  EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
+  EXPECT_EQ(box->text(), kCPUText + QStringLiteral("\n90\u00B0C (limit 85\u00B0C)"));
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box blocks the main window";
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(Settings.CPUEn.load()) << "switched off before the box was closed";
+  EXPECT_TRUE(cpuBox.isChecked());
+  int open = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible()) ++open;
+  EXPECT_EQ(open, 1) << "one box per alarm, however many cycles";
 
-  ASSERT_NE(seen, nullptr) << "no warning box appeared";
-  EXPECT_EQ(clicksWhileOpen, 1);
-  EXPECT_TRUE(threadWaitedForBox);
+  // Cancel has the same effect as OK.
+  QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+  const auto closeLimit = Clock::now() + 5s;
+  spinUntil([&] { return !AlarmBoxPending(ReadingId::CpuTemp) || Clock::now() >= closeLimit; });
+  EXPECT_FALSE(AlarmBoxPending(ReadingId::CpuTemp));
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_FALSE(cpuBox.isChecked());
 }

@@ -3,6 +3,7 @@
 
 #include <QAudioDevice>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "AlarmBoxes.h"
 #include "Alarms.h"
 #include "Components.h"
 #include "MessageBoxes.h"
@@ -96,6 +98,15 @@ class AlarmThread final : public TThread {
   std::optional<int> cpuC_;
   std::optional<int> mainboardC_;
 };
+
+// Delivers events until both temperature alarms' boxes have been shown and closed (at most 20 s).
+void WaitForAlarmBoxes() {
+  QElapsedTimer waited;
+  waited.start();
+  while ((AlarmBoxPending(ReadingId::CpuTemp) || AlarmBoxPending(ReadingId::MbTemp)) && waited.elapsed() < 20'000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(AlarmBoxPending(ReadingId::CpuTemp) || AlarmBoxPending(ReadingId::MbTemp));
+}
 
 // Runs a tool and returns its standard output; fails the test when it does not succeed.
 QString run(const QString& program, const QStringList& args) {
@@ -389,11 +400,13 @@ TEST_F(RealAudioTest, AlarmsPlayTheirSoundsBeforeTheirBoxes) {
   const auto start = Clock::now();
   AlarmThread alarms(targets, 90, 70);
   alarms.WaitFor();
+  // The sounds and boxes follow on this thread, one alarm after the other.
+  WaitForAlarmBoxes();
   platform::setBoxHook({});
 
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].first, QString::fromLatin1(kCPUAlarmText));
-  EXPECT_EQ(boxes[1].first, QString::fromLatin1(kMBAlarmText));
+  EXPECT_EQ(boxes[0].first.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(kCPUAlarmText));
+  EXPECT_EQ(boxes[1].first.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(kMBAlarmText));
   EXPECT_EQ(boxes[0].second, PlayState::Stopped);
   EXPECT_EQ(boxes[1].second, PlayState::Stopped);
   EXPECT_GE(at[0] - start, 800ms);
@@ -426,6 +439,7 @@ TEST(AlarmWithoutAudioServer, ShowsTheBoxAtOnce) {
     const auto start = Clock::now();
     AlarmThread alarms(targets, 90, std::nullopt);
     alarms.WaitFor();
+    WaitForAlarmBoxes();
     platform::setBoxHook({});
     ASSERT_TRUE(boxAt.has_value());
     EXPECT_LT(*boxAt - start, 500ms) << "the alarm waited for a sound that cannot play";

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,6 +28,7 @@
 
 #include "Alarms.h"
 #include "CycleText.h"
+#include "ReadingsExport.h"
 #include "MessageBoxes.h"
 #include "MonitorState.h"
 #include "HistoryStore.h"
@@ -37,6 +39,7 @@
 #include "SettingsRecord.h"
 #include "SmbusHost.h"
 #include "TLMThread.h"
+#include "AlarmBoxes.h"
 #include "Unit1.h"
 #include "Unit3.h"
 
@@ -108,7 +111,7 @@ class CycleTest : public ::testing::Test {
     QDir::setCurrent(dir_.path());  // the mini window's return writes VARNO.INI
     ResetSettings();
     platform::setBoxHook([this](platform::BoxKind, const QString& title, const QString& text) {
-      boxes_.push_back(title + QLatin1String(": ") + text);
+      boxes_.push_back(title + QLatin1String(": ") + text.section(QLatin1Char('\n'), 0, 0));
       return platform::BoxResult::Ok;
     });
     auto board = std::make_unique<SimulatedBoard>(PlainBoard());
@@ -178,6 +181,11 @@ class CycleTest : public ::testing::Test {
     const std::uint64_t target = thread_->CyclesCompleted() + n;
     ASSERT_TRUE(ProcessUntil([&] { return thread_->CyclesCompleted() >= target; }));
     QCoreApplication::processEvents();
+  }
+
+  // The alarms' boxes come from the GUI thread's queue: delivers events until none is pending.
+  static void ShowQueuedBoxes() {
+    ASSERT_TRUE(ProcessUntil([] { return !AlarmBoxPending(ReadingId::CpuTemp) && !AlarmBoxPending(ReadingId::MbTemp); }));
   }
 
   void SetRegister(std::uint8_t reg, std::uint8_t value) {
@@ -424,6 +432,7 @@ TEST_P(SmbusFailure, ShowsTimeoutKeepsTheBarAndTestsNoCpuAlarm) {
     b.smbusErrorBits = c.errorBits;
   });
   thread.RunCycle();
+  ShowQueuedBoxes();
 
   if (c.fails) {
     for (TProgressBar* bar : {main_->CPU_Temp, mini_->CPU_Temp1}) {
@@ -476,9 +485,73 @@ TEST_F(CycleTest, AlarmsGetTheCorrectedCpuValueAndTheSignedMainboardValue) {
     b.lm78Registers[0x27] = 0xFB;
   });
   SteppedThread().RunCycle();
+  ShowQueuedBoxes();
   EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Warning: ") + QString::fromLatin1(kCPUAlarmText)});
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_TRUE(Settings.MBEn.load());
+}
+
+// While the CPU alarm's box stays open (nobody at the desk) the cycle goes on: the windows'
+// readings, the export's snapshot and the history move every interval, the mainboard alarm is
+// checked and logged, and its box comes only after the CPU's is closed; the CPU alarm does not
+// fire again meanwhile. The alarm switches off when its box is closed.
+TEST_F(CycleTest, ReadingsExportAndHistoryMoveWhileAWarningBoxStaysOpen) {
+  constexpr int kBoxOpenMs = 10000;
+  Settings.Update = 100;
+  Settings.CPUEn = true;
+  Settings.MaxCPUT = 80;
+  Settings.MBEn = true;
+  Settings.MaxMBT = 60;
+  TLMThread& thread = RunningThread();
+  ChangeBoard([](BoardState& b) {
+    b.lm75Temperature = 85;
+    b.lm78Registers[0x27] = 30;
+  });
+
+  struct Seen {
+    std::uint64_t cycle = 0;
+    std::uint64_t exported = 0;
+    std::size_t history = 0;
+    QString mainboard;
+  };
+  const auto look = [&] {
+    Seen seen;
+    seen.cycle = thread.CyclesCompleted();
+    if (const auto snapshot = thread.Latest()->Get()) seen.exported = snapshot->cycle;
+    seen.history = thread.History()->Fine().size();
+    seen.mainboard = main_->MB_Temp->Caption();
+    return seen;
+  };
+  Seen opened, closed;
+  std::vector<QString> texts;
+  bool cpuArmedWhileOpen = false;
+  platform::setBoxHook([&](platform::BoxKind, const QString&, const QString& text) {
+    texts.push_back(text);
+    if (texts.size() > 1) return platform::BoxResult::Ok;
+    opened = look();
+    // The mainboard heats up while the box is open; its alarm fires in a later cycle.
+    QTimer::singleShot(kBoxOpenMs / 2, [this] { SetRegister(0x27, 70); });
+    QEventLoop open;  // as an open box delivers events
+    QTimer::singleShot(kBoxOpenMs, &open, &QEventLoop::quit);
+    open.exec();
+    cpuArmedWhileOpen = Settings.CPUEn.load();
+    closed = look();
+    return platform::BoxResult::Ok;
+  });
+  ASSERT_TRUE(ProcessUntil([&] { return texts.size() == 2 && !AlarmBoxPending(ReadingId::MbTemp); }, kBoxOpenMs + 10000));
+
+  EXPECT_GT(closed.cycle - opened.cycle, 40u) << "the cycle stopped while the box was open";
+  EXPECT_GT(closed.exported - opened.exported, 40u) << "the export stood still";
+  EXPECT_GT(closed.history, opened.history + 5) << "the history stood still";
+  EXPECT_EQ(opened.mainboard, QStringLiteral("30") + kDegC);
+  EXPECT_EQ(closed.mainboard, QStringLiteral("70") + kDegC) << "the windows' readings stood still";
+  EXPECT_TRUE(cpuArmedWhileOpen) << "switched off before its box was closed";
+  EXPECT_EQ(texts, (std::vector<QString>{QString::fromLatin1(kCPUAlarmText) + QStringLiteral("\n85") + kDegC +
+                                             QStringLiteral(" (limit 80") + kDegC + QStringLiteral(")"),
+                                         QString::fromLatin1(kMBAlarmText) + QStringLiteral("\n70") + kDegC +
+                                             QStringLiteral(" (limit 60") + kDegC + QStringLiteral(")")}));
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_FALSE(Settings.MBEn.load());
 }
 
 // ---- A source with readings missing (the kernel's sensors) -----------------------------------
@@ -916,6 +989,7 @@ TEST_F(CycleTest, LargestKernelTemperatureShowsPositiveAndSetsOffTheAlarm) {
                                                          static_cast<double>(std::numeric_limits<int>::max())),
                          /*createSuspended=*/true);
     thread_->RunCycle();
+    ShowQueuedBoxes();
     EXPECT_EQ(main_->CPU_Temp->Caption(), c.shown);
     EXPECT_EQ(main_->CPU_Temp->Position(), std::numeric_limits<int>::max());
     EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Warning: ") + QString::fromLatin1(kCPUAlarmText)});

@@ -6,12 +6,16 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MetricsServer.h"
 #include "ReadingsExport.h"
+#include "SettingsRecord.h"
 
 namespace {
 
@@ -90,6 +94,45 @@ TEST(ExportText, EscapesSensorNamesInJsonAndLabels) {
     const std::string line = text.substr(start, end - start);
     EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("varno_", 0) == 0) << line;
     start = end + 1;
+  }
+}
+
+// A source with the sensors the test names (empty: none) and the readings it is given.
+class NamedSource final : public ReadingSource {
+ public:
+  explicit NamedSource(std::string cpuSensor) : cpuSensor_(std::move(cpuSensor)) {}
+  Readings Read() override { return {}; }
+  std::string Describe() const override { return "named"; }
+  std::string SensorName(ReadingId id) const override { return id == ReadingId::CpuTemp ? cpuSensor_ : ""; }
+
+ private:
+  std::string cpuSensor_;
+};
+
+// The chip is present only when something stands behind a reading: a sensor or a value. A
+// kernel without any hwmon driver (an empty class) says "present" with nothing at all.
+TEST(ExportText, ChipPresentNeedsASensorOrAValue) {
+  const struct {
+    const char* name;
+    bool sourceSaysPresent;
+    const char* cpuSensor;
+    std::optional<double> cpuValue;
+    const char* gauge;
+  } cases[] = {
+      {"EmptyHwmonClass", true, "", std::nullopt, "varno_chip_present 0\n"},
+      {"SensorWithoutValue", true, "coretemp/temp1", std::nullopt, "varno_chip_present 1\n"},
+      {"ValueWithoutSensorName", true, "", 45.0, "varno_chip_present 1\n"},
+      {"ChipAbsent", false, "coretemp/temp1", std::nullopt, "varno_chip_present 0\n"},
+  };
+  for (const auto& c : cases) {
+    Readings readings;
+    readings.chipPresent = c.sourceSaysPresent;
+    if (c.cpuValue) readings.Set(ReadingId::CpuTemp, *c.cpuValue);
+    const ExportSnapshot s = MakeExportSnapshot(readings, NamedSource(c.cpuSensor), Settings, 1);
+    EXPECT_NE(PrometheusText(&s, "1.0.0").find(c.gauge), std::string::npos) << c.name;
+    EXPECT_NE(ReadingsJson(s).find(std::string("\"chip_present\": ") + (c.gauge[19] == '1' ? "true" : "false")),
+              std::string::npos)
+        << c.name;
   }
 }
 
@@ -204,7 +247,25 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ServerTest, JsonBeforeTheFirstCycleIsUnavailable) {
+// A scrape right after a start waits for the first cycle and gets its readings; with no cycle
+// within half the deadline it gets what there is.
+TEST_F(ServerTest, RequestBeforeTheFirstCycleIsAnsweredWithIt) {
+  QTimer::singleShot(100, [this] {  // within the hold (half of kTimeoutMs)
+    ExportSnapshot s;
+    s.readings.chipPresent = true;
+    s.readings.Set(ReadingId::FanCpu, 2410.0);
+    s.cycle = 1;
+    latest_->Publish(s);
+  });
+  QByteArray json;
+  std::thread client([&] { json = Exchange("GET /readings.json HTTP/1.1\r\n\r\n"); });
+  while (!latest_->Get()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  client.join();
+  EXPECT_TRUE(json.startsWith("HTTP/1.1 200")) << json.left(200).toStdString();
+  EXPECT_TRUE(json.contains("\"fan_cpu\": {\"value\": 2410")) << json.toStdString();
+}
+
+TEST_F(ServerTest, WithoutAnyCycleTheHeldRequestGetsWhatThereIs) {
   EXPECT_TRUE(Exchange("GET /readings.json HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 503"));
   EXPECT_TRUE(Exchange("GET /metrics HTTP/1.1\r\n\r\n").contains("varno_cycles_total 0\n"));
 }
@@ -241,6 +302,7 @@ TEST_F(ServerTest, SilentAndSlowClientsAreClosedAtTheDeadline) {
 // Idle connections beyond the cap push out the oldest idle ones: the server never holds more
 // than the cap, and a client that asks at once is answered before any deadline.
 TEST_F(ServerTest, IdleConnectionsBeyondTheCapDoNotLockOutARequest) {
+  latest_->Publish(ExportSnapshot{});  // a cycle has run: nothing waits for the first one
   std::vector<std::unique_ptr<QTcpSocket>> idle;
   for (int i = 0; i < kMaxConnections * 4; ++i) idle.push_back(Connect());
   QThread::msleep(100);

@@ -13,6 +13,7 @@ struct Loaded {
   AlarmNotifyMode notify;
   std::string command;
   bool active;
+  int commandTimeout = kDefaultAlarmCommandTimeout;
 };
 
 struct AlarmKeysCase {
@@ -28,15 +29,18 @@ const AlarmKeysCase kCases[] = {
      {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", false}},
     {"AllSet",
      "[Settings]\nAlarmDelay=10\nAlarmRearm=3\nFan1Min=800\nFan2Min= +1200 \nFan3Min=0\nVoltTolerance=5\n"
-     "AlarmNotify=Both\nAlarmCommand=  /usr/bin/logger -t varno  \n",
-     {10, 3, 800, 1200, 0, 5, AlarmNotifyMode::Both, "/usr/bin/logger -t varno", true}},
+     "AlarmNotify=Both\nAlarmCommand=  /usr/bin/logger -t varno  \nAlarmCommandTimeout=5\n",
+     {10, 3, 800, 1200, 0, 5, AlarmNotifyMode::Both, "/usr/bin/logger -t varno", true, 5}},
     {"OutOfBoundsAndGarbageAreOff",
      "[Settings]\nAlarmDelay=3601\nAlarmRearm=0\nFan1Min=-5\nFan2Min=12abc\nFan3Min=100001\nVoltTolerance=51\n"
-     "AlarmNotify=popup\n",
+     "AlarmNotify=popup\nAlarmCommandTimeout=0\n",
      {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", false}},
     {"UpperBoundsKept",
-     "[Settings]\nAlarmDelay=3600\nAlarmRearm=100\nFan3Min=100000\nVoltTolerance=50\nAlarmNotify=NOTIFY\n",
-     {3600, 100, 0, 0, 100000, 50, AlarmNotifyMode::Notify, "", true}},
+     "[Settings]\nAlarmDelay=3600\nAlarmRearm=100\nFan3Min=100000\nVoltTolerance=50\nAlarmNotify=NOTIFY\n"
+     "AlarmCommandTimeout=86400\n",
+     {3600, 100, 0, 0, 100000, 50, AlarmNotifyMode::Notify, "", true, 86400}},
+    {"CommandTimeoutTooLongIsTheDefault", "[Settings]\nAlarmCommandTimeout=86401\n",
+     {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", false}},
     {"DelayAloneIsActive", "[Settings]\nAlarmDelay=1\n", {1, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "", true}},
     {"CommandAloneIsActive", "[Settings]\nAlarmCommand=true\n", {0, -1, 0, 0, 0, 0, AlarmNotifyMode::Box, "true", true}},
 };
@@ -53,6 +57,7 @@ TEST_P(AlarmKeys, LoadAsExpected) {
   s.VoltTolerance = 99;
   s.AlarmNotify = AlarmNotifyMode::Notify;
   s.setAlarmCommand("marker");
+  s.AlarmCommandTimeout = 99;
   LoadAlarmSettings(TAsciiIniFile::FromText("VARNO.INI", c.ini), s);
   EXPECT_EQ(s.AlarmDelay.load(), c.expect.delay);
   EXPECT_EQ(s.AlarmRearm.load(), c.expect.rearm);
@@ -63,6 +68,7 @@ TEST_P(AlarmKeys, LoadAsExpected) {
   EXPECT_EQ(s.AlarmNotify.load(), c.expect.notify);
   EXPECT_EQ(s.AlarmCommand(), c.expect.command);
   EXPECT_EQ(s.AnyActive(), c.expect.active);
+  EXPECT_EQ(s.AlarmCommandTimeout.load(), c.expect.commandTimeout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlarmKeys, testing::ValuesIn(kCases),

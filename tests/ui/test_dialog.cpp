@@ -484,6 +484,25 @@ class FileWritesFail {
   bool ok_ = false;
 };
 
+// Cancel closes the dialog even when its position cannot be stored (a full disk): the error is
+// said once and the file keeps its text.
+TEST_F(DialogTest, CancelClosesWhenItsPositionCannotBeStored) {
+  writeFile(kFirstSave);
+  loadRecord();
+  openDialog([&] {
+    Form2->setLeft(Form2->Left() + 37);  // a position the file does not hold yet
+    FileWritesFail failing;
+    ASSERT_TRUE(failing.ok());
+    clickCancel();
+  });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, platform::BoxKind::Error);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Cannot write ini-file VARNO.INI"))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("Occurred in: Form2.BitBtn2OnClick"))) << boxes[0].text.toStdString();
+  EXPECT_EQ(file(), kFirstSave);
+  EXPECT_EQ(filesHere(), QStringList{kIni}) << "no temporary file left behind";
+}
+
 TEST_F(DialogTest, AFailedWriteBackLeavesRecordAndFileAsTheyWere) {
   writeFile(kFirstSave);
   loadRecord();

@@ -1,0 +1,102 @@
+// The queue of alarm boxes on the GUI thread.
+#include "AlarmBoxes.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <deque>
+
+#include "Alarms.h"
+#include "Components.h"
+#include "GuiThread.h"
+#include "MessageBoxes.h"
+#include "TAudioDevice.h"
+
+namespace {
+
+// How often the end of an alarm's sound is looked for.
+constexpr int kSoundPollMs = 500;
+
+// Set by QueueAlarmBox (any thread), cleared on the GUI thread when the box is closed.
+std::array<std::atomic<bool>, kReadingCount> pending{};
+
+// The GUI thread's side: the alarms waiting for their turn and whether one is under way.
+struct Turns {
+  std::deque<AlarmBoxRequest> waiting;
+  bool busy = false;
+};
+Turns& turns() {
+  static Turns t;  // touched on the GUI thread only
+  return t;
+}
+
+void nextTurn();
+
+void finishTurn(const AlarmBoxRequest& request) {
+  // The switch goes off in the record and in the dialog in one step on the GUI thread, so a
+  // Save in the dialog sees either both armed or both disarmed.
+  if (request.armed != nullptr) request.armed->store(false);
+  if (request.dialogBox != nullptr) request.dialogBox->setChecked(false);
+  pending[IndexOf(request.id)].store(false);
+  turns().busy = false;
+  nextTurn();
+}
+
+void showBoxOf(const AlarmBoxRequest& request) {
+  // The box's answer is not looked at: OK and Cancel both acknowledge the alarm.
+  platform::openWarningBox(QStringLiteral("Warning"), request.text,
+                           [request](platform::BoxResult) { finishTurn(request); });
+}
+
+void startSound(TAudioDevice* device, const QString& name) {
+  device->Close();
+  device->setFileName(ResolveSoundFile(name));
+  device->Load();
+  device->Rewind();
+  device->Play();
+}
+
+// Looks at the device now and every kSoundPollMs until it has stopped playing (its end, its
+// error or its closing), then shows the box.
+void boxAfterSound(QPointer<TAudioDevice> device, const AlarmBoxRequest& request) {
+  if (device.isNull() || device->State() != TAudioDevice::PlayState::Playing) {
+    showBoxOf(request);
+    return;
+  }
+  QTimer::singleShot(kSoundPollMs, device.data(), [device, request] { boxAfterSound(device, request); });
+}
+
+void nextTurn() {
+  Turns& t = turns();
+  if (t.busy || t.waiting.empty()) return;
+  t.busy = true;
+  const AlarmBoxRequest request = std::move(t.waiting.front());
+  t.waiting.pop_front();
+  if (request.soundFile && request.device != nullptr) {
+    startSound(request.device, *request.soundFile);
+    boxAfterSound(QPointer<TAudioDevice>(request.device), request);
+  } else {
+    showBoxOf(request);
+  }
+}
+
+}  // namespace
+
+bool AlarmBoxPending(ReadingId id) { return pending[IndexOf(id)].load(); }
+
+bool QueueAlarmBox(AlarmBoxRequest request) {
+  if (pending[IndexOf(request.id)].exchange(true)) return false;
+  platform::postToGui(QCoreApplication::instance(), [request = std::move(request)]() mutable {
+    turns().waiting.push_back(std::move(request));
+    nextTurn();
+  });
+  return true;
+}
+
+void StartAlarmSoundLater(TAudioDevice* device, const QString& name) {
+  QPointer<TAudioDevice> target(device);
+  platform::postToGui(QCoreApplication::instance(), [target, name] {
+    if (!target.isNull()) startSound(target.data(), name);
+  });
+}
