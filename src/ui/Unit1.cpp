@@ -1,6 +1,11 @@
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #include "Unit1.h"
 
+#include <QAction>
+#include <QGuiApplication>
+#include <QShortcut>
+#include <QTimer>
+
 #include "AlarmSettings.h"
 #include "AlarmWindows.h"
 #include "CommandLine.h"
@@ -20,6 +25,41 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   setupUi(this);
   finishLoading();
   AddAlarmMenu(*this);
+  AddWindowMenu();
+  // Alt+F4 is Exit: where the program gets the keys itself (no window manager takes them)...
+  auto* altF4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+  altF4->setObjectName(QStringLiteral("ExitShortcut"));
+  connect(altF4, &QShortcut::activated, this, &TForm1::BitBtn1OnClick);
+  // ...and where a window manager turns them into a close request, made while Alt is still held
+  // (the close control is clicked without it). Exit then ends the program, or, when the position
+  // cannot be stored, reports it and the window stays, as with the button.
+  connect(this, &TForm::CloseRequest, this, [this] {
+    if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier)) return;
+    setIgnoreCloseRequest(true);
+    QTimer::singleShot(0, this, [this] {
+      setIgnoreCloseRequest(false);
+      BitBtn1OnClick();
+    });
+  });
+}
+
+void TForm1::AddWindowMenu() {
+  // The buttons' work in the context menu too, each with its mnemonic: the settings and the mini
+  // window first, Exit last.
+  QAction* first = actions().isEmpty() ? nullptr : actions().first();
+  auto* settings = new QAction(QStringLiteral("&Settings\u2026"), this);
+  settings->setObjectName(QStringLiteral("SettingsAction"));
+  connect(settings, &QAction::triggered, this, &TForm1::BitBtn2OnClick);
+  auto* mini = new QAction(QStringLiteral("&Mini window"), this);
+  mini->setObjectName(QStringLiteral("MiniWindowAction"));
+  connect(mini, &QAction::triggered, this, &TForm1::BitBtn3OnClick);
+  insertActions(first, {settings, mini});
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  auto* exit = new QAction(QStringLiteral("E&xit"), this);
+  exit->setObjectName(QStringLiteral("ExitAction"));
+  connect(exit, &QAction::triggered, this, &TForm1::BitBtn1OnClick);
+  addActions({separator, exit});
 }
 
 TForm1::~TForm1() { StopMonitoring(); }
@@ -70,7 +110,12 @@ void TForm1::Form1OnSetupShow() {
   if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
-void TForm1::ApplyAlwaysOnTop() { setKeepAbove(Settings.AlOntop.load()); }
+void TForm1::ApplyAlwaysOnTop() {
+  // The mini window stands in for the main window while it is the monitor: it is kept above too.
+  const bool onTop = Settings.AlOntop.load();
+  setKeepAbove(onTop);
+  if (Form3 != nullptr) Form3->setKeepAbove(onTop);
+}
 
 std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* settings,
                                         std::unique_ptr<ReadingSource> source, const QString& creditLine,

@@ -37,8 +37,8 @@ class TForm1 : public TForm, public Ui::Form1 {
   // started (the program starts its export there). Set before the message loop starts.
   std::function<void(const TAsciiIniFile& settings, const TLMThread& thread)> MonitorStarted;
 
-  // Keeps the window above others through the window manager while AlOntop holds; applied when
-  // the window is shown and when the settings dialog closes.
+  // Keeps the window, and the mini window, above others through the window manager while AlOntop
+  // holds; applied when the window is shown and when the settings dialog closes.
   void ApplyAlwaysOnTop();
 
   // Asks the monitoring thread to stop and waits for it (safe to call more than once). With a
@@ -47,6 +47,9 @@ class TForm1 : public TForm, public Ui::Form1 {
 
   // The status line's text while the sensors answer: the program and its reading source.
   static QString CreditLine(const QString& source);
+
+ private:
+  void AddWindowMenu();
 
  public slots:
   void BitBtn3OnClick();
