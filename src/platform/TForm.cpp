@@ -5,12 +5,14 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
 #include "ComponentLayout.h"
+#include "Components.h"
 #include "FrameExtents.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
@@ -229,6 +231,43 @@ void TForm::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   emit Closed();
+}
+
+namespace {
+
+// The form's own button marked with the given role that can be pressed now (not one of a
+// window the form happens to own).
+TBitBtn* markedButton(const TForm* form, bool (TBitBtn::*marked)() const) {
+  const QList<TBitBtn*> buttons = form->findChildren<TBitBtn*>();
+  for (TBitBtn* button : buttons)
+    if ((button->*marked)() && button->window() == form && button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
+}  // namespace
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  // Reached by the keys no control took: an edit field moves on with Enter and clears with Esc
+  // first, a check box and a button leave both keys to the window.
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      auto* focused = qobject_cast<QPushButton*>(focusWidget());
+      QPushButton* button = focused != nullptr && focused->isEnabled() ? focused : markedButton(this, &TBitBtn::DefaultButton);
+      if (button != nullptr) {
+        button->click();
+        event->accept();
+        return;
+      }
+    } else if (event->key() == Qt::Key_Escape) {
+      if (TBitBtn* button = markedButton(this, &TBitBtn::CancelButton)) {
+        button->click();
+        event->accept();
+        return;
+      }
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm::hideEvent(QHideEvent* event) {

@@ -78,6 +78,8 @@ class TForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Return presses the focused button, or else the default button; Esc the cancel button.
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;

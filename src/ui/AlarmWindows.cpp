@@ -152,7 +152,7 @@ void AddAlarmMenu(TForm1& main) {
     delete log->data();
     delete more->data();
   });
-  auto* logAction = new QAction(QStringLiteral("Alarm log"), &main);
+  auto* logAction = new QAction(QStringLiteral("Alarm &log"), &main);
   logAction->setObjectName(QStringLiteral("AlarmLogAction"));
   QObject::connect(logAction, &QAction::triggered, &main, [&main, log] {
     TApplication::Guard(&main, "AlarmLogAction", [log] {
@@ -161,7 +161,7 @@ void AddAlarmMenu(TForm1& main) {
       (*log)->raise();
     });
   });
-  auto* moreAction = new QAction(QStringLiteral("More alarm settings"), &main);
+  auto* moreAction = new QAction(QStringLiteral("More &alarm settings"), &main);
   moreAction->setObjectName(QStringLiteral("MoreAlarmSettingsAction"));
   QObject::connect(moreAction, &QAction::triggered, &main, [&main, more] {
     TApplication::Guard(&main, "MoreAlarmSettingsAction", [&main, more] {
@@ -193,7 +193,7 @@ class DoubleClickOpensHistory final : public QObject {
 }  // namespace
 
 void AddReadingsMenu(TForm& window) {
-  auto* historyAction = new QAction(QStringLiteral("History\u2026"), &window);
+  auto* historyAction = new QAction(QStringLiteral("&History\u2026"), &window);
   historyAction->setObjectName(QStringLiteral("HistoryAction"));
   QObject::connect(historyAction, &QAction::triggered, &window, [&window] {
     TApplication::Guard(&window, "HistoryAction", [] { OpenHistoryWindow(); });
@@ -208,7 +208,7 @@ void AddReadingsMenu(TForm& window) {
       if (name != nullptr)
         if (QWidget* reading = window.findChild<QWidget*>(QString::fromLatin1(name))) reading->installEventFilter(doubleClick);
 
-  auto* resetAction = new QAction(QStringLiteral("Reset lowest/highest"), &window);
+  auto* resetAction = new QAction(QStringLiteral("&Reset lowest/highest"), &window);
   resetAction->setObjectName(QStringLiteral("ResetExtremesAction"));
   QObject::connect(resetAction, &QAction::triggered, &window, [&window] {
     TApplication::Guard(&window, "ResetExtremesAction", [] {

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPointer>
-#include <QShortcut>
 #include <chrono>
 
 #include "IniFile.h"
@@ -36,8 +35,6 @@ THistoryForm::THistoryForm(QWidget* parent) : TForm(parent) {
   finishLoading();
   setSetupAtEveryShow(true);
   Period->setCurrentIndex(1);  // an hour
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, &THistoryForm::CloseButtonOnClick);
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, [this] { TApplication::Guard(this, "Refresh", [this] { Refresh(); }); });
   connect(Period, &QComboBox::currentIndexChanged, this,
