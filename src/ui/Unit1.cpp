@@ -34,6 +34,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   // (the close control is clicked without it). Exit then ends the program, or, when the position
   // cannot be stored, reports it and the window stays, as with the button.
   connect(this, &TForm::CloseRequest, this, [this] {
+    if (Application != nullptr && Application->Terminated()) return;  // the program is ending anyway
     if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier)) return;
     setIgnoreCloseRequest(true);
     QTimer::singleShot(0, this, [this] {

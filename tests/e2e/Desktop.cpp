@@ -256,6 +256,11 @@ void Desktop::typeText(const QString& text) const {
 
 void Desktop::key(const QString& keys) const { xdotool({QStringLiteral("key"), keys}); }
 
+void Desktop::keyWhileHolding(const QString& modifier, const QString& key, int holdMs) const {
+  xdotool({QStringLiteral("keydown"), modifier, QStringLiteral("key"), key, QStringLiteral("sleep"),
+           QString::number(holdMs / 1000.0), QStringLiteral("keyup"), modifier});
+}
+
 void Desktop::moveWindow(unsigned long window, int x, int y) const {
   XMoveWindow(dpy(display_), window, x, y);
   XSync(dpy(display_), False);

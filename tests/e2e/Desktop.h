@@ -56,6 +56,9 @@ class Desktop {
   void moveMouse(int x, int y) const;
   void typeText(const QString& text) const;
   void key(const QString& keys) const;  // xdotool key names, e.g. "Tab", "ctrl+a"
+  // Presses key while modifier is held down, and lets go of the modifier only after holdMs, as a
+  // person does (e.g. "alt", "F4").
+  void keyWhileHolding(const QString& modifier, const QString& key, int holdMs) const;
   // Makes the window the active one, as a click on it in a task bar does (_NET_ACTIVE_WINDOW).
   void activate(unsigned long window) const;
   void moveWindow(unsigned long window, int x, int y) const;

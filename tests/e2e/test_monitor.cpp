@@ -365,7 +365,10 @@ TEST_P(MiniOnTop, TheMiniWindowFollowsTheOnTopSetting) {
     EXPECT_TRUE(staysAbove(other, *mini, 800)) << "the mini window stays above without the setting";
   }
   EXPECT_EQ(desktop.geometry(*mini), before);
-  desktop.sendCloseRequest(*desktop.findWindow(kMain));
+  clickIn(*mini, kMiniReturnButton);
+  auto main = desktop.waitForViewable(kMain, 3000);
+  ASSERT_TRUE(main);
+  desktop.sendCloseRequest(*main);
   EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
 }
 
