@@ -195,12 +195,6 @@ void TForm::Show() {
   hiddenExplicitly_ = false;
   prepareShowing();
   show();
-  focusActiveControl();
-}
-
-void TForm::focusActiveControl() {
-  if (activeControl_.isEmpty()) return;
-  if (auto* control = findChild<QWidget*>(activeControl_)) control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::Hide() {
@@ -218,7 +212,6 @@ int TForm::ShowModal() {
   connect(this, &TForm::Closed, &loop, &QEventLoop::quit);
   prepareShowing();
   show();
-  focusActiveControl();
   loop.exec();
   inModal_ = false;
   hide();

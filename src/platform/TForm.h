@@ -22,9 +22,6 @@ class TForm : public QWidget {
   // True when a close request from the window system must not close the window (the
   // CloseRequest signal still fires, so a handler can act on it).
   Q_PROPERTY(bool IgnoreCloseRequest READ IgnoreCloseRequest WRITE setIgnoreCloseRequest)
-  // The name of the control that has the keyboard focus when the form is shown (empty: the
-  // toolkit's choice).
-  Q_PROPERTY(QString ActiveControl READ ActiveControl WRITE setActiveControl)
 
  public:
   explicit TForm(QWidget* parent = nullptr);
@@ -45,8 +42,6 @@ class TForm : public QWidget {
   void setIcon(const QString& paths);
   bool SetupAtEveryShow() const { return setupAtEveryShow_; }
   void setSetupAtEveryShow(bool on) { setupAtEveryShow_ = on; }
-  QString ActiveControl() const { return activeControl_; }
-  void setActiveControl(const QString& name) { activeControl_ = name; }
   bool IgnoreCloseRequest() const { return ignoreCloseRequest_; }
   void setIgnoreCloseRequest(bool on) { ignoreCloseRequest_ = on; }
 
@@ -93,9 +88,6 @@ class TForm : public QWidget {
   void runSetup();
   static int screenHeight();
 
-  void focusActiveControl();
-
-  QString activeControl_;
   QString borderIcons_;
   QString icon_;
   bool setupAtEveryShow_ = false;

@@ -18,6 +18,9 @@ namespace {
 const QString kMain = QStringLiteral("VARNO Monitor");
 const QString kDialog = QStringLiteral("Settings");
 const QPoint kSettingsButton(147 + 15, 195 + 15);
+// Client positions in the settings dialog: the refresh interval and the CPU limit.
+const QPoint kIntervalField(201 + 34, 6 + 11);
+const QPoint kMaxCpuField(8 + 122 + 23, 122 + 36 + 11);
 
 class KeyboardTest : public ::testing::Test {
  protected:
@@ -89,25 +92,37 @@ TEST_F(KeyboardTest, SettingsDialogEscClearsThenCancelsAndReturnOnACheckBoxSaves
   ASSERT_TRUE(main) << run->output().toStdString();
   QThread::msleep(300);
 
-  // Opened with the focus in the top field ("100"): the first Esc empties it, the second cancels.
+  // Opened as it always was (the focus on no field, so the fields keep their colour): Esc is Cancel.
   clickIn(*main, kSettingsButton);
   auto dialog = desktop.waitForViewable(kDialog, 5000);
   ASSERT_TRUE(dialog);
   QThread::msleep(300);
   desktop.key(QStringLiteral("Escape"));
+  ASSERT_TRUE(waitUntilGone(*dialog)) << "Esc cancels";
+  EXPECT_FALSE(settings().contains("MaxCPUT=")) << "Cancel stores no field: " << settings().toStdString();
   QThread::msleep(300);
-  EXPECT_TRUE(desktop.isViewable(*dialog)) << "the first Esc only clears the field";
-  desktop.key(QStringLiteral("Escape"));
-  ASSERT_TRUE(waitUntilGone(*dialog)) << "the second Esc cancels";
-  EXPECT_TRUE(settings().contains("Update=100\r\n")) << "Cancel stores no field";
-  EXPECT_FALSE(settings().contains("MaxCPUT=")) << settings().toStdString();
 
-  // Tab follows the dialog from the top: interval, correction, then the Celsius box; Return there
-  // is Save.
+  // In a field with a text the first Esc empties the field, the second cancels.
   clickIn(*main, kSettingsButton);
   dialog = desktop.waitForViewable(kDialog, 5000);
   ASSERT_TRUE(dialog);
   QThread::msleep(300);
+  clickIn(*dialog, kMaxCpuField);
+  desktop.key(QStringLiteral("Escape"));
+  QThread::msleep(300);
+  EXPECT_TRUE(desktop.isViewable(*dialog)) << "the first Esc only clears the field";
+  desktop.key(QStringLiteral("Escape"));
+  ASSERT_TRUE(waitUntilGone(*dialog)) << "the second Esc cancels";
+  EXPECT_FALSE(settings().contains("MaxCPUT=")) << settings().toStdString();
+  QThread::msleep(300);
+
+  // Tab from the top field follows the dialog down: the correction, then the Celsius box; Return
+  // there is Save, and leaves the box as it was.
+  clickIn(*main, kSettingsButton);
+  dialog = desktop.waitForViewable(kDialog, 5000);
+  ASSERT_TRUE(dialog);
+  QThread::msleep(300);
+  clickIn(*dialog, kIntervalField);
   desktop.key(QStringLiteral("Tab"));
   desktop.key(QStringLiteral("Tab"));
   desktop.key(QStringLiteral("Return"));
