@@ -71,18 +71,83 @@ void TForm::setBottom(int bottom) {
   if (!isVisible()) wanted_ = QPoint(left, bottom);
 }
 
+void TForm::learnFrame() {
+  if (frameAsked_) return;
+  // Asked once per window: the answer holds for every later showing.
+  frameAsked_ = true;
+  if (const auto frame = platform::requestFrameExtents(this)) {
+    frame_ = *frame;
+    frameKnown_ = true;
+  }
+}
+
 void TForm::prepareShowing() {
   if (isVisible()) return;
-  if (!frameAsked_) {
-    // Asked once per window: the answer holds for every later showing.
-    frameAsked_ = true;
-    if (const auto frame = platform::requestFrameExtents(this)) {
-      frame_ = *frame;
-      frameKnown_ = true;
-    }
-  }
+  learnFrame();
   if (wanted_) placeFrame(wanted_->x(), wanted_->y());
   keepReachable();
+}
+
+void TForm::FitOnScreen(const QScreen* screen) {
+  learnFrame();
+  if (screen == nullptr) {
+    const QPoint centre = geometry().center();
+    screen = QGuiApplication::screenAt(centre);
+    if (screen == nullptr) screen = this->screen();
+  }
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins m = frameMargins();
+  const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+  if (!isVisible()) fitWanted_ = true;
+  if (width() <= room.width() && height() <= room.height()) return;
+  // Keeps its lower-left corner, as a stored position does.
+  const int left = Left();
+  const int bottom = Bottom();
+  resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  placeFrame(left, bottom);
+  if (!isVisible()) wanted_ = QPoint(left, bottom);
+}
+
+void TForm::PlaceBeside(const QWidget& owner) {
+  const QScreen* screen = owner.screen();
+  if (screen == nullptr) return;
+  FitOnScreen(screen);
+  const QRect area = screen->availableGeometry();
+  const QMargins m = frameMargins();
+  const QSize frame = size().grownBy(m);
+  const QRect beside = owner.frameGeometry();
+  constexpr int kGap = 4;  // pixels between the two frames
+  // Where it would go on each side, and whether it fits there without leaving the screen.
+  const auto clampX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - frame.width())); };
+  const auto clampY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())); };
+  struct Side {
+    QPoint at;
+    int room;  // free pixels on that side
+    int need;
+  };
+  const Side sides[] = {
+      {{beside.right() + 1 + kGap, clampY(beside.top())}, area.right() - beside.right() - kGap, frame.width()},
+      {{beside.left() - kGap - frame.width(), clampY(beside.top())}, beside.left() - area.left() - kGap, frame.width()},
+      {{clampX(beside.left()), beside.top() - kGap - frame.height()}, beside.top() - area.top() - kGap, frame.height()},
+      {{clampX(beside.left()), beside.bottom() + 1 + kGap}, area.bottom() - beside.bottom() - kGap, frame.height()},
+  };
+  const Side* chosen = nullptr;
+  for (const Side& side : sides)
+    if (side.room >= side.need) {
+      chosen = &side;
+      break;
+    }
+  // No side has room: the one with the most, the window kept on the screen (it may cover part of
+  // the owner then).
+  if (chosen == nullptr)
+    chosen = &*std::max_element(std::begin(sides), std::end(sides),
+                                [](const Side& a, const Side& b) { return a.room - a.need < b.room - b.need; });
+  const QPoint at(clampX(chosen->at.x()), clampY(chosen->at.y()));
+  const int left = at.x();
+  const int bottom = screenHeight() - (at.y() + frame.height());
+  placeFrame(left, bottom);
+  if (!isVisible()) wanted_ = QPoint(left, bottom);
 }
 
 // A window wholly or mostly off every screen (a changed monitor layout, a hand-edited position)
@@ -130,16 +195,19 @@ void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!wanted_) return;
   // A window manager that cannot tell the frame in advance shows it only once the window is
-  // mapped: the position is then applied again with the real frame.
+  // mapped: the position is then applied again with the real frame (and a window made to fit
+  // its screen is fitted again, frame included).
   QTimer::singleShot(150, this, [this] {
     if (!isVisible()) return;
     const QMargins shown = frameMargins();
     if (wanted_ && shown != placedWith_) {
       if (frameKnown_) frame_ = shown;
       placeFrame(wanted_->x(), wanted_->y());
+      if (fitWanted_) FitOnScreen();
       keepReachable();
     }
     wanted_.reset();
+    fitWanted_ = false;
   });
 }
 

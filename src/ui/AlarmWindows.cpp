@@ -155,8 +155,11 @@ void AddAlarmMenu(TForm1& main) {
   auto* logAction = new QAction(QStringLiteral("Alarm &log"), &main);
   logAction->setObjectName(QStringLiteral("AlarmLogAction"));
   QObject::connect(logAction, &QAction::triggered, &main, [&main, log] {
-    TApplication::Guard(&main, "AlarmLogAction", [log] {
-      if (log->isNull()) *log = new TAlarmLogForm;
+    TApplication::Guard(&main, "AlarmLogAction", [&main, log] {
+      if (log->isNull()) {
+        *log = new TAlarmLogForm;
+        (*log)->PlaceBeside(main);  // the first time; later where the user left it
+      }
       (*log)->Show();
       (*log)->raise();
     });
@@ -165,7 +168,10 @@ void AddAlarmMenu(TForm1& main) {
   moreAction->setObjectName(QStringLiteral("MoreAlarmSettingsAction"));
   QObject::connect(moreAction, &QAction::triggered, &main, [&main, more] {
     TApplication::Guard(&main, "MoreAlarmSettingsAction", [&main, more] {
-      if (more->isNull()) *more = new TAlarmSettingsForm;
+      if (more->isNull()) {
+        *more = new TAlarmSettingsForm;
+        (*more)->PlaceBeside(main);
+      }
       // As with the settings dialog, the main window gives up its place above the others meanwhile.
       main.setKeepAbove(false);
       (*more)->ShowModal();

@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <QPointer>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 
 #include "IniFile.h"
 #include "SettingsPath.h"
@@ -61,9 +63,20 @@ void THistoryForm::setChartsModulePath(const QString& path) { ModulePathOverride
 void THistoryForm::HistoryFormOnSetupShow() {
   LoadCharts();  // first: the window is placed as it will be shown
   TAsciiIniFile ini(SettingsFilePath());
-  setBottom(ini.ReadInteger(kSection, "HistPos_BOTTOM", 0));
-  setLeft(ini.ReadInteger(kSection, "HistPos_LEFT", 0));
+  // Where it was last closed; at the first opening beside the monitor, on the monitor's screen.
+  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t bottom = ini.ReadInteger(kSection, "HistPos_BOTTOM", kNone);
+  const std::int32_t left = ini.ReadInteger(kSection, "HistPos_LEFT", kNone);
   ini.Close();
+  if (bottom != kNone && left != kNone) {
+    setBottom(bottom);
+    setLeft(left);
+    FitOnScreen();
+  } else if (const TForm* monitor = VisibleMonitor()) {
+    PlaceBeside(*monitor);
+  } else {
+    FitOnScreen();
+  }
 }
 
 void THistoryForm::LoadCharts() {

@@ -65,6 +65,11 @@ void TForm1::AddWindowMenu() {
 
 TForm1::~TForm1() { StopMonitoring(); }
 
+TForm* VisibleMonitor() {
+  if (MiniMode.load() && Form3 != nullptr && Form3->isVisible()) return Form3;
+  return Form1;
+}
+
 QString TForm1::CreditLine(const QString& source) {
   return QStringLiteral("VARNO: ") + source;
 }

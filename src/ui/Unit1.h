@@ -60,6 +60,10 @@ class TForm1 : public TForm, public Ui::Form1 {
 
 extern TForm1* Form1;
 
+// The window the monitor is shown in now: the mini window in mini mode, else the main window
+// (null before the main window exists). The program's other windows open beside it.
+TForm* VisibleMonitor();
+
 // A monitoring thread for these windows: its passes are shown in main (and in mini's bars) by a
 // presenter on the GUI thread; its alarms play through main's audio device and switch off the
 // settings dialog's boxes. creditLine is the status line's text while the sensors answer.

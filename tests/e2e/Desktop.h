@@ -25,12 +25,16 @@ inline constexpr int kEndWithinMs = 1000;
 class Desktop {
  public:
   enum class Manager { None, Openbox };
-  explicit Desktop(Manager manager = Manager::None);
+  // size: the X screen's, e.g. "1280x1024" (the default).
+  explicit Desktop(Manager manager = Manager::None, const QString& size = QStringLiteral("1280x1024"));
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
   bool ok() const { return display_ != nullptr; }
+  // Splits the X screen into monitors, as RandR reports them to programs (xrandr --setmonitor):
+  // each given as "WIDTHxHEIGHT+X+Y", the first one the primary.
+  bool setMonitors(const QStringList& monitors) const;
   QString name() const { return name_; }  // e.g. ":93"
   int screenHeight() const;
 
