@@ -3,8 +3,11 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <cstdint>
+#include <limits>
 
 #include "AlarmSettings.h"
 #include "AlarmWindows.h"
@@ -68,6 +71,26 @@ TForm1::~TForm1() { StopMonitoring(); }
 TForm* VisibleMonitor() {
   if (MiniMode.load() && Form3 != nullptr && Form3->isVisible()) return Form3;
   return Form1;
+}
+
+void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const char* bottomKey,
+                                    const char* leftKey) {
+  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t bottom = ini.ReadInteger(kSection, bottomKey, kNone);
+  const std::int32_t left = ini.ReadInteger(kSection, leftKey, kNone);
+  if (bottom == kNone && left == kNone && Form1 != nullptr && &form != Form1 && Form1->isVisible()) {
+    if (const QScreen* screen = Form1->screen()) {
+      // Left and Bottom count from the primary screen's lower-left corner.
+      const QRect area = screen->geometry();
+      const QScreen* primary = QGuiApplication::primaryScreen();
+      const int primaryHeight = primary != nullptr ? primary->geometry().height() : area.height();
+      form.setBottom(primaryHeight - (area.y() + area.height()));
+      form.setLeft(area.x());
+      return;
+    }
+  }
+  form.setBottom(bottom == kNone ? 0 : bottom);
+  form.setLeft(left == kNone ? 0 : left);
 }
 
 QString TForm1::CreditLine(const QString& source) {

@@ -64,6 +64,11 @@ extern TForm1* Form1;
 // (null before the main window exists). The program's other windows open beside it.
 TForm* VisibleMonitor();
 
+// Places form at its stored position (Bottom, then Left, each 0 where missing) when the settings
+// file holds one. With neither key stored it goes to the lower-left corner of the screen the main
+// window is shown on (on one screen, or with the main window on the first, the screen's corner).
+void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const char* bottomKey, const char* leftKey);
+
 // A monitoring thread for these windows: its passes are shown in main (and in mini's bars) by a
 // presenter on the GUI thread; its alarms play through main's audio device and switch off the
 // settings dialog's boxes. creditLine is the status line's text while the sensors answer.

@@ -1,12 +1,14 @@
 // Where the program's other windows open on a desktop of two monitors (1920x1080 and, to its
-// right, 2560x1440, under openbox): with no place of their own yet, the history window and the
-// alarm log open on the monitor's screen, beside the monitor, never under it.
+// right, 2560x1440, under openbox) while the main window is on the second: with no place of their
+// own yet, the history window and the alarm log open beside it, never under it; the settings
+// dialog and the mini window at the lower-left corner of its screen (not of the first one).
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QDir>
 #include <QRect>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <cstdlib>
 #include <optional>
@@ -22,8 +24,10 @@ const QRect kRightMonitor(1920, 0, 2560, 1440);
 
 struct OpenedCase {
   const char* name;
-  const char* mnemonic;  // of its entry in the main window's context menu
+  const char* mnemonic;  // of its entry in the main window's context menu (empty: a button)
+  QPoint button;         // else the button's centre in the main window
   const char* title;
+  bool beside;  // beside the main window; else at the lower-left corner of its screen
 };
 
 class BesideTheMonitor : public ::testing::TestWithParam<OpenedCase> {
@@ -58,25 +62,48 @@ TEST_P(BesideTheMonitor, OpensOnTheMonitorsScreenBesideIt) {
   const QPoint inside = desktop.geometry(*main).topLeft() + QPoint(60, 60);
   desktop.click(inside.x(), inside.y());  // activates it
   QThread::msleep(200);
-  desktop.key(QStringLiteral("shift+F10"));
-  QThread::msleep(400);
-  desktop.key(QString::fromLatin1(c.mnemonic));
+  if (*c.mnemonic != '\0') {
+    desktop.key(QStringLiteral("shift+F10"));
+    QThread::msleep(400);
+    desktop.key(QString::fromLatin1(c.mnemonic));
+  } else {
+    const QPoint at = desktop.geometry(*main).topLeft() + c.button;
+    desktop.click(at.x(), at.y());
+  }
   const auto opened = desktop.waitForViewable(QString::fromLatin1(c.title), 10000);
   ASSERT_TRUE(opened) << run.output().toStdString();
   QThread::msleep(500);
   const QRect window = desktop.frameGeometry(*opened);
   EXPECT_TRUE(kRightMonitor.contains(window)) << "on the monitor's screen";
-  EXPECT_FALSE(window.intersects(monitor)) << "never under the monitor";
-  EXPECT_LE(std::abs(window.top() - monitor.top()), 40) << "level with the monitor";
+  if (c.beside) {
+    EXPECT_FALSE(window.intersects(monitor)) << "never under the monitor";
+    EXPECT_LE(std::abs(window.top() - monitor.top()), 40) << "level with the monitor";
+  } else {
+    EXPECT_EQ(window.left(), kRightMonitor.left());
+    EXPECT_EQ(window.bottom(), kRightMonitor.bottom());
+  }
   EXPECT_TRUE(desktop.screenshot(QDir::temp().filePath(QStringLiteral("varno-e2e-beside-%1.png").arg(QString::fromLatin1(c.name)))));
 
+  // Ended with a close request to the main window: once the dialog (modal) is closed, or back
+  // from the mini window.
+  if (c.title == std::string("Settings")) {
+    desktop.sendCloseRequest(*opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.isViewable(*opened); }, 5000));
+  }
+  if (!desktop.isViewable(*main)) {
+    const QPoint back = desktop.geometry(*opened).topLeft() + QPoint(5 + 98 + 11, 5 + 4 + 10);
+    desktop.click(back.x(), back.y());
+    ASSERT_TRUE(desktop.waitForViewable(kMain, 3000));
+  }
   desktop.sendCloseRequest(*main);
   EXPECT_EQ(run.waitForExit(5000), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, BesideTheMonitor,
-                         ::testing::Values(OpenedCase{"History", "h", "History"},
-                                           OpenedCase{"AlarmLog", "l", "Alarm log"}),
+                         ::testing::Values(OpenedCase{"History", "h", {}, "History", true},
+                                           OpenedCase{"AlarmLog", "l", {}, "Alarm log", true},
+                                           OpenedCase{"SettingsDialog", "", {147 + 15, 195 + 15}, "Settings", false},
+                                           OpenedCase{"MiniWindow", "", {6 + 97 + 11, 107 + 4 + 10}, "VARNO", false}),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
