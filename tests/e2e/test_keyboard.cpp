@@ -9,6 +9,7 @@
 #include <QThread>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "Desktop.h"
@@ -58,6 +59,7 @@ struct CloseCase {
   bool altF4;         // Alt+F4 pressed as a person does; otherwise the close control's request
   bool storesPlace;
 };
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosingTheMonitor : public KeyboardTest, public ::testing::WithParamInterface<CloseCase> {};
 

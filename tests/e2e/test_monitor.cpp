@@ -339,6 +339,7 @@ struct MiniOnTopCase {
   bool onTop;
   bool startInMini;
 };
+void PrintTo(const MiniOnTopCase& c, std::ostream* out) { *out << c.name; }
 
 class MiniOnTop : public OnTopTest, public ::testing::WithParamInterface<MiniOnTopCase> {};
 

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "Desktop.h"
@@ -29,6 +30,7 @@ struct OpenedCase {
   const char* title;
   bool beside;  // beside the main window; else at the lower-left corner of its screen
 };
+void PrintTo(const OpenedCase& c, std::ostream* out) { *out << c.name; }
 
 class BesideTheMonitor : public ::testing::TestWithParam<OpenedCase> {
  protected:

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 #include <string>
 
 #include "TForm.h"
@@ -22,6 +23,7 @@ struct BesideCase {
   QSize window;  // in pixels; 0 = the whole area's size plus this much
   Side expected;
 };
+void PrintTo(const BesideCase& c, std::ostream* out) { *out << c.name; }
 
 const BesideCase kCases[] = {
     {"OwnerAtTheLeftGoesRight", 0, 0, 30, 40, {200, 150}, Side::Right},
