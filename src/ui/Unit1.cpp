@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
+#include "TrayIcon.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -38,11 +40,17 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   // cannot be stored, reports it and the window stays, as with the button.
   connect(this, &TForm::CloseRequest, this, [this] {
     if (Application != nullptr && Application->Terminated()) return;  // the program is ending anyway
-    if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier)) return;
+    const bool altF4 = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    // With CloseToTray and a panel icon the close control only hides the window.
+    const bool toTray = !altF4 && tray_ != nullptr && tray_->Settings().closeToTray;
+    if (!altF4 && !toTray) return;
     setIgnoreCloseRequest(true);
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, altF4] {
       setIgnoreCloseRequest(false);
-      BitBtn1OnClick();
+      if (altF4)
+        BitBtn1OnClick();
+      else
+        Hide();
     });
   });
 }
@@ -66,7 +74,10 @@ void TForm1::AddWindowMenu() {
   addActions({separator, exit});
 }
 
-TForm1::~TForm1() { StopMonitoring(); }
+TForm1::~TForm1() {
+  StopMonitoring();
+  tray_.reset();
+}
 
 TForm* VisibleMonitor() {
   if (MiniMode.load() && Form3 != nullptr && Form3->isVisible()) return Form3;
@@ -136,6 +147,7 @@ void TForm1::Form1OnSetupShow() {
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
   THR->KeepHistoryFile(ini);
+  tray_ = TTrayIcon::Create(*this, LoadTraySettings(ini));
   if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
@@ -150,7 +162,11 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
                                         std::unique_ptr<ReadingSource> source, const QString& creditLine,
                                         bool createSuspended) {
   auto presenter = std::make_shared<ReadingsPresenter>(&main, mini, main.StatusBar1, creditLine);
-  PassHandoff handoff([presenter](const ReadingsPass& pass) { presenter->Show(pass); });
+  QPointer<TForm1> window(&main);
+  PassHandoff handoff([presenter, window](const ReadingsPass& pass) {
+    presenter->Show(pass);
+    if (window && window->Tray() != nullptr) window->Tray()->Show(pass);
+  });
   AlarmTargets alarms;
   alarms.AudioD1 = main.AudioD1;
   alarms.CPUEnBox = settings ? settings->CPUEn : nullptr;

@@ -17,6 +17,7 @@ class TAsciiIniFile;
 class TForm2;
 class TForm3;
 class TLMThread;
+class TTrayIcon;
 
 class TForm1 : public TForm, public Ui::Form1 {
   Q_OBJECT
@@ -48,8 +49,12 @@ class TForm1 : public TForm, public Ui::Form1 {
   // The status line's text while the sensors answer: the program and its reading source.
   static QString CreditLine(const QString& source);
 
+  // The panel icon, made by the setup where the desktop has a tray (else null).
+  TTrayIcon* Tray() const { return tray_.get(); }
+
  private:
   void AddWindowMenu();
+  std::unique_ptr<TTrayIcon> tray_;
 
  public slots:
   void BitBtn3OnClick();
