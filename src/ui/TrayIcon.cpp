@@ -125,7 +125,11 @@ TTrayIcon::TTrayIcon(TForm1& main, const TraySettings& settings) : main_(main), 
   icon_->show();
 }
 
-TTrayIcon::~TTrayIcon() = default;
+TTrayIcon::~TTrayIcon() {
+  // The icon goes first: the desktop's side of it still refers to the menu.
+  delete icon_;
+  icon_ = nullptr;
+}
 
 void TTrayIcon::UpdateMenu() {
   const TForm* monitor = VisibleMonitor();
