@@ -7,9 +7,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPointer>
+#include <QShortcut>
 #include <chrono>
-#include <cstdint>
-#include <limits>
 
 #include "IniFile.h"
 #include "SettingsPath.h"
@@ -37,6 +36,8 @@ THistoryForm::THistoryForm(QWidget* parent) : TForm(parent) {
   finishLoading();
   setSetupAtEveryShow(true);
   Period->setCurrentIndex(1);  // an hour
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &THistoryForm::CloseButtonOnClick);
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, [this] { TApplication::Guard(this, "Refresh", [this] { Refresh(); }); });
   connect(Period, &QComboBox::currentIndexChanged, this,
@@ -64,13 +65,11 @@ void THistoryForm::HistoryFormOnSetupShow() {
   LoadCharts();  // first: the window is placed as it will be shown
   TAsciiIniFile ini(SettingsFilePath());
   // Where it was last closed; at the first opening beside the monitor, on the monitor's screen.
-  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
-  const std::int32_t bottom = ini.ReadInteger(kSection, "HistPos_BOTTOM", kNone);
-  const std::int32_t left = ini.ReadInteger(kSection, "HistPos_LEFT", kNone);
+  const std::optional<QPoint> stored = StoredPlace(ini, "HistPos_BOTTOM", "HistPos_LEFT");
   ini.Close();
-  if (bottom != kNone && left != kNone) {
-    setBottom(bottom);
-    setLeft(left);
+  if (stored) {
+    setBottom(stored->y());
+    setLeft(stored->x());
     FitOnScreen();
   } else if (const TForm* monitor = VisibleMonitor()) {
     PlaceBeside(*monitor);

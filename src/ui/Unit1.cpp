@@ -84,12 +84,18 @@ TForm* VisibleMonitor() {
   return Form1;
 }
 
-void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const char* bottomKey,
-                                    const char* leftKey) {
+std::optional<QPoint> StoredPlace(const TAsciiIniFile& ini, const char* bottomKey, const char* leftKey) {
   constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
   const std::int32_t bottom = ini.ReadInteger(kSection, bottomKey, kNone);
   const std::int32_t left = ini.ReadInteger(kSection, leftKey, kNone);
-  if (bottom == kNone && left == kNone && Form1 != nullptr && &form != Form1 && Form1->isVisible()) {
+  if (bottom == kNone && left == kNone) return std::nullopt;
+  return QPoint(left == kNone ? 0 : left, bottom == kNone ? 0 : bottom);
+}
+
+void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const char* bottomKey,
+                                    const char* leftKey) {
+  const std::optional<QPoint> stored = StoredPlace(ini, bottomKey, leftKey);
+  if (!stored && Form1 != nullptr && &form != Form1 && Form1->isVisible()) {
     if (const QScreen* screen = Form1->screen()) {
       // Left and Bottom count from the primary screen's lower-left corner.
       const QRect area = screen->geometry();
@@ -100,8 +106,8 @@ void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const
       return;
     }
   }
-  form.setBottom(bottom == kNone ? 0 : bottom);
-  form.setLeft(left == kNone ? 0 : left);
+  form.setBottom(stored ? stored->y() : 0);
+  form.setLeft(stored ? stored->x() : 0);
 }
 
 QString TForm1::CreditLine(const QString& source) {

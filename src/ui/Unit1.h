@@ -1,6 +1,7 @@
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -68,6 +69,9 @@ extern TForm1* Form1;
 // The window the monitor is shown in now: the mini window in mini mode, else the main window
 // (null before the main window exists). The program's other windows open beside it.
 TForm* VisibleMonitor();
+
+// The Left and Bottom stored under these keys (a missing one 0), or nothing when neither is.
+std::optional<QPoint> StoredPlace(const TAsciiIniFile& ini, const char* bottomKey, const char* leftKey);
 
 // Places form at its stored position (Bottom, then Left, each 0 where missing) when the settings
 // file holds one. With neither key stored it goes to the lower-left corner of the screen the main

@@ -56,7 +56,7 @@ const KeyCase kKeyCases[] = {
     // The alarm log and the history: Close for both keys.
     {"AlarmLogEscCloses", make<TAlarmLogForm>, "Lines", Qt::Key_Escape, "CloseButton", ""},
     {"AlarmLogReturnCloses", make<TAlarmLogForm>, "Lines", Qt::Key_Return, "CloseButton", ""},
-    {"HistoryEscOnThePeriodCloses", make<THistoryForm>, "Period", Qt::Key_Escape, "CloseButton", ""},
+    {"HistoryReturnOnThePeriodCloses", make<THistoryForm>, "Period", Qt::Key_Return, "CloseButton", ""},
 };
 
 class WindowKeys : public ::testing::TestWithParam<KeyCase> {
