@@ -246,6 +246,8 @@ def main():
         if prog.poll() is None:
             prog.kill()
         stop_watcher()
+    if failures:
+        print("".join(output)[-4000:])
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
