@@ -109,6 +109,18 @@ void TForm::FitOnScreen(const QScreen* screen) {
   if (!isVisible()) wanted_ = QPoint(left, bottom);
 }
 
+void TForm::keepWhollyOnScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins m = frameMargins();
+  const QRect frame = geometry().marginsAdded(m);
+  const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+  if (x == frame.left() && y == frame.top()) return;
+  placeFrame(x, screenHeight() - (y + frame.height()));
+}
+
 void TForm::PlaceBeside(const QWidget& owner) {
   const QScreen* screen = owner.screen();
   if (screen == nullptr) return;
@@ -138,16 +150,39 @@ void TForm::PlaceBeside(const QWidget& owner) {
       chosen = &side;
       break;
     }
-  // No side has room: the one with the most, the window kept on the screen (it may cover part of
-  // the owner then).
-  if (chosen == nullptr)
-    chosen = &*std::max_element(std::begin(sides), std::end(sides),
-                                [](const Side& a, const Side& b) { return a.room - a.need < b.room - b.need; });
-  const QPoint at(clampX(chosen->at.x()), clampY(chosen->at.y()));
+  QPoint at;
+  if (chosen != nullptr) {
+    at = QPoint(clampX(chosen->at.x()), clampY(chosen->at.y()));
+  } else {
+    // No side has room for the whole window: it is narrowed (or made lower) to the side with the
+    // most room, as far as its smallest size allows, and kept on the screen; only a window that
+    // cannot shrink so far covers part of the owner.
+    const std::size_t best = static_cast<std::size_t>(
+        std::max_element(std::begin(sides), std::end(sides),
+                         [](const Side& a, const Side& b) { return a.room - a.need < b.room - b.need; }) -
+        std::begin(sides));
+    const bool sideways = best < 2;
+    const int room = std::max(0, sides[best].room);
+    if (sideways)
+      resize(std::max(minimumWidth(), std::min(width(), room - m.left() - m.right())), height());
+    else
+      resize(width(), std::max(minimumHeight(), std::min(height(), room - m.top() - m.bottom())));
+    const QSize shrunk = size().grownBy(m);
+    const auto fitX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - shrunk.width())); };
+    const auto fitY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - shrunk.height())); };
+    const QPoint wanted[] = {{beside.right() + 1 + kGap, beside.top()},
+                             {beside.left() - kGap - shrunk.width(), beside.top()},
+                             {beside.left(), beside.top() - kGap - shrunk.height()},
+                             {beside.left(), beside.bottom() + 1 + kGap}};
+    at = QPoint(fitX(wanted[best].x()), fitY(wanted[best].y()));
+  }
   const int left = at.x();
-  const int bottom = screenHeight() - (at.y() + frame.height());
+  const int bottom = screenHeight() - (at.y() + height() + m.top() + m.bottom());
   placeFrame(left, bottom);
-  if (!isVisible()) wanted_ = QPoint(left, bottom);
+  if (!isVisible()) {
+    wanted_ = QPoint(left, bottom);
+    besideWanted_ = true;
+  }
 }
 
 // A window wholly or mostly off every screen (a changed monitor layout, a hand-edited position)
@@ -204,10 +239,12 @@ void TForm::showEvent(QShowEvent* event) {
       if (frameKnown_) frame_ = shown;
       placeFrame(wanted_->x(), wanted_->y());
       if (fitWanted_) FitOnScreen();
+      if (besideWanted_) keepWhollyOnScreen();
       keepReachable();
     }
     wanted_.reset();
     fitWanted_ = false;
+    besideWanted_ = false;
   });
 }
 

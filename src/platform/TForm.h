@@ -121,5 +121,7 @@ class TForm : public QWidget {
   // Left and Bottom set while hidden; applied again once the frame is known for sure.
   std::optional<QPoint> wanted_;
   bool fitWanted_ = false;  // made to fit its screen before the frame was known for sure
+  bool besideWanted_ = false;  // placed beside another window: kept wholly on its screen
+  void keepWhollyOnScreen();
   QMargins placedWith_;
 };

@@ -32,6 +32,8 @@ const BesideCase kCases[] = {
     {"OwnerAsWideAsTheScreenAtTheTopGoesBelow", 0, 0, 100, 30, {200, 150}, Side::Below},
     {"OwnerCoveringTheScreenStaysOnIt", 0, 0, 100, 100, {200, 150}, Side::Anywhere},
     {"LargerThanTheScreenIsShrunk", 0, 0, 20, 20, {5000, 4000}, Side::Anywhere},
+    // Too wide for either side at full size: narrowed to the side with more room, beside it.
+    {"TooWideForTheRoomIsNarrowedBesideIt", 0, 0, 30, 100, {700, 200}, Side::Right},
 };
 
 // The frame the offscreen platform adds at the showing: the window keeps its lower edge, so its
@@ -56,7 +58,7 @@ TEST_P(PlaceBeside, OnTheOwnersScreenBesideIt) {
 
   // The window's own area on the screen (the offscreen platform tells its small frame only once
   // a window is shown; a window manager tells it before).
-  EXPECT_TRUE(area.contains(form.geometry())) << "on the screen";
+  EXPECT_TRUE(area.contains(form.geometry())) << "on the screen: " << form.geometry().x() << "," << form.geometry().y() << " " << form.width() << "x" << form.height();
   EXPECT_TRUE(area.contains(w.topLeft())) << "title bar on the screen";
   switch (c.expected) {
     case Side::Right:
