@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsensors-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   pulseaudio pulseaudio-utils sox
+  x11-xserver-utils trayer
   xvfb openbox xdotool x11-utils libx11-dev libxcb1-dev imagemagick fonts-dejavu-core fonts-dejavu-extra
   dbus dbus-x11 libglib2.0-bin at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev

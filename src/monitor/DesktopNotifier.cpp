@@ -13,6 +13,9 @@ namespace {
 constexpr int kReplyTimeoutMs = 3000;
 // The notification's urgency hint: 2 is "critical", which servers keep on screen.
 constexpr unsigned char kCritical = 2;
+// The program's icon in the desktop's icon theme, and its desktop entry (the same name without
+// ".desktop"): the notification shows the icon and is grouped under the program.
+const QString kAppId = QStringLiteral("io.github.varno.Varno");
 
 }  // namespace
 
@@ -29,7 +32,8 @@ void SendDesktopNotification(const QString& summary, const QString& body,
                                      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCritical));
-  call << QStringLiteral("VARNO") << 0u << QString() << summary << body << QStringList() << hints << -1;
+  hints.insert(QStringLiteral("desktop-entry"), kAppId);
+  call << QStringLiteral("VARNO") << 0u << kAppId << summary << body << QStringList() << hints << -1;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReplyTimeoutMs));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [onFailed](QDBusPendingCallWatcher* w) {
     const QDBusPendingReply<unsigned int> reply = *w;

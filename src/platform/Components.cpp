@@ -10,6 +10,8 @@
 #include <QSizeGrip>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
+#include <vector>
 
 #include "ComponentLayout.h"
 
@@ -74,9 +76,53 @@ class ProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueI
   const TProgressBar* bar() const { return static_cast<const TProgressBar*>(widget()); }
 };
 
+// A container read as it is seen: its components row by row from the top, each row from the
+// left, whatever order the form description created them in. Components whose upper edges lie
+// within a few pixels of each other form a row (a caption plate and the reading beside it).
+class SeenOrderAccessible : public QAccessibleWidget {
+ public:
+  SeenOrderAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+  int childCount() const override { return static_cast<int>(seen().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const std::vector<QWidget*> order = seen();
+    if (index < 0 || index >= static_cast<int>(order.size())) return nullptr;
+    return QAccessible::queryAccessibleInterface(order[static_cast<std::size_t>(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr) return -1;
+    const std::vector<QWidget*> order = seen();
+    const auto at = std::find(order.begin(), order.end(), child->object());
+    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+  }
+
+ private:
+  static constexpr int kRowSlack = 6;  // pixels
+  std::vector<QWidget*> seen() const {
+    std::vector<QWidget*> order;
+    for (QWidget* w : widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!w->isWindow() && !w->isHidden()) order.push_back(w);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->geometry().top() < b->geometry().top(); });
+    for (std::size_t row = 0; row < order.size();) {
+      std::size_t end = row + 1;
+      while (end < order.size() && order[end]->geometry().top() - order[row]->geometry().top() <= kRowSlack) ++end;
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(row), order.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+      row = end;
+    }
+    return order;
+  }
+};
+
 QAccessibleInterface* componentAccessible(const QString& className, QObject* object) {
   if (className == QLatin1String("TStatusBar")) return new StatusBarAccessible(static_cast<TStatusBar*>(object));
   if (className == QLatin1String("TProgressBar")) return new ProgressBarAccessible(static_cast<TProgressBar*>(object));
+  if (className == QLatin1String("TBevel")) return new SeenOrderAccessible(static_cast<QWidget*>(object), QAccessible::Grouping);
+  // The program's windows are frames (title bar, frame controls), as a screen reader expects.
+  if (className == QLatin1String("TForm")) {
+    auto* form = static_cast<QWidget*>(object);
+    if (form->isWindow()) return new SeenOrderAccessible(form, QAccessible::Window);
+  }
   return nullptr;
 }
 

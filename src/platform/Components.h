@@ -138,6 +138,10 @@ class TBitBtn : public QPushButton {
   Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
   Q_PROPERTY(QString Glyph READ Glyph WRITE setGlyph)    // resource path of the picture
   Q_PROPERTY(QString Layout READ Layout WRITE setLayout)  // GlyphLeft (default) or GlyphTop
+  // The window's default button (pressed by Return) and its cancel button (pressed by Esc); the
+  // button looks the same either way.
+  Q_PROPERTY(bool DefaultButton READ DefaultButton WRITE setDefaultButton)
+  Q_PROPERTY(bool CancelButton READ CancelButton WRITE setCancelButton)
  public:
   explicit TBitBtn(QWidget* parent = nullptr);
   QString Caption() const { return text(); }
@@ -146,11 +150,17 @@ class TBitBtn : public QPushButton {
   void setGlyph(const QString& path);
   QString Layout() const { return layout_; }
   void setLayout(const QString& layout);
+  bool DefaultButton() const { return defaultButton_; }
+  void setDefaultButton(bool on) { defaultButton_ = on; }
+  bool CancelButton() const { return cancelButton_; }
+  void setCancelButton(bool on) { cancelButton_ = on; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  bool defaultButton_ = false;
+  bool cancelButton_ = false;
   QString glyph_;
   QString layout_ = QStringLiteral("GlyphLeft");
 };

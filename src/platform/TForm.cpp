@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -70,18 +71,118 @@ void TForm::setBottom(int bottom) {
   if (!isVisible()) wanted_ = QPoint(left, bottom);
 }
 
+void TForm::learnFrame() {
+  if (frameAsked_) return;
+  // Asked once per window: the answer holds for every later showing.
+  frameAsked_ = true;
+  if (const auto frame = platform::requestFrameExtents(this)) {
+    frame_ = *frame;
+    frameKnown_ = true;
+  }
+}
+
 void TForm::prepareShowing() {
   if (isVisible()) return;
-  if (!frameAsked_) {
-    // Asked once per window: the answer holds for every later showing.
-    frameAsked_ = true;
-    if (const auto frame = platform::requestFrameExtents(this)) {
-      frame_ = *frame;
-      frameKnown_ = true;
-    }
-  }
+  learnFrame();
   if (wanted_) placeFrame(wanted_->x(), wanted_->y());
   keepReachable();
+}
+
+void TForm::FitOnScreen(const QScreen* screen) {
+  learnFrame();
+  if (screen == nullptr) {
+    const QPoint centre = geometry().center();
+    screen = QGuiApplication::screenAt(centre);
+    if (screen == nullptr) screen = this->screen();
+  }
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins m = frameMargins();
+  const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+  if (!isVisible()) fitWanted_ = true;
+  if (width() <= room.width() && height() <= room.height()) return;
+  // Keeps its lower-left corner, as a stored position does.
+  const int left = Left();
+  const int bottom = Bottom();
+  resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  placeFrame(left, bottom);
+  if (!isVisible()) wanted_ = QPoint(left, bottom);
+}
+
+void TForm::keepWhollyOnScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins m = frameMargins();
+  const QRect frame = geometry().marginsAdded(m);
+  const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+  if (x == frame.left() && y == frame.top()) return;
+  placeFrame(x, screenHeight() - (y + frame.height()));
+}
+
+void TForm::PlaceBeside(const QWidget& owner) {
+  const QScreen* screen = owner.screen();
+  if (screen == nullptr) return;
+  FitOnScreen(screen);
+  const QRect area = screen->availableGeometry();
+  const QMargins m = frameMargins();
+  const QSize frame = size().grownBy(m);
+  const QRect beside = owner.frameGeometry();
+  constexpr int kGap = 4;  // pixels between the two frames
+  // Where it would go on each side, and whether it fits there without leaving the screen.
+  const auto clampX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - frame.width())); };
+  const auto clampY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())); };
+  struct Side {
+    QPoint at;
+    int room;  // free pixels on that side
+    int need;
+  };
+  const Side sides[] = {
+      {{beside.right() + 1 + kGap, clampY(beside.top())}, area.right() - beside.right() - kGap, frame.width()},
+      {{beside.left() - kGap - frame.width(), clampY(beside.top())}, beside.left() - area.left() - kGap, frame.width()},
+      {{clampX(beside.left()), beside.top() - kGap - frame.height()}, beside.top() - area.top() - kGap, frame.height()},
+      {{clampX(beside.left()), beside.bottom() + 1 + kGap}, area.bottom() - beside.bottom() - kGap, frame.height()},
+  };
+  const Side* chosen = nullptr;
+  for (const Side& side : sides)
+    if (side.room >= side.need) {
+      chosen = &side;
+      break;
+    }
+  QPoint at;
+  if (chosen != nullptr) {
+    at = QPoint(clampX(chosen->at.x()), clampY(chosen->at.y()));
+  } else {
+    // No side has room for the whole window: it is narrowed (or made lower) to the side with the
+    // most room, as far as its smallest size allows, and kept on the screen; only a window that
+    // cannot shrink so far covers part of the owner.
+    const std::size_t best = static_cast<std::size_t>(
+        std::max_element(std::begin(sides), std::end(sides),
+                         [](const Side& a, const Side& b) { return a.room - a.need < b.room - b.need; }) -
+        std::begin(sides));
+    const bool sideways = best < 2;
+    const int room = std::max(0, sides[best].room);
+    if (sideways)
+      resize(std::max(minimumWidth(), std::min(width(), room - m.left() - m.right())), height());
+    else
+      resize(width(), std::max(minimumHeight(), std::min(height(), room - m.top() - m.bottom())));
+    const QSize shrunk = size().grownBy(m);
+    const auto fitX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - shrunk.width())); };
+    const auto fitY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - shrunk.height())); };
+    const QPoint wanted[] = {{beside.right() + 1 + kGap, beside.top()},
+                             {beside.left() - kGap - shrunk.width(), beside.top()},
+                             {beside.left(), beside.top() - kGap - shrunk.height()},
+                             {beside.left(), beside.bottom() + 1 + kGap}};
+    at = QPoint(fitX(wanted[best].x()), fitY(wanted[best].y()));
+  }
+  const int left = at.x();
+  const int bottom = screenHeight() - (at.y() + height() + m.top() + m.bottom());
+  placeFrame(left, bottom);
+  if (!isVisible()) {
+    wanted_ = QPoint(left, bottom);
+    besideWanted_ = true;
+  }
 }
 
 // A window wholly or mostly off every screen (a changed monitor layout, a hand-edited position)
@@ -129,16 +230,21 @@ void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!wanted_) return;
   // A window manager that cannot tell the frame in advance shows it only once the window is
-  // mapped: the position is then applied again with the real frame.
+  // mapped: the position is then applied again with the real frame (and a window made to fit
+  // its screen is fitted again, frame included).
   QTimer::singleShot(150, this, [this] {
     if (!isVisible()) return;
     const QMargins shown = frameMargins();
     if (wanted_ && shown != placedWith_) {
       if (frameKnown_) frame_ = shown;
       placeFrame(wanted_->x(), wanted_->y());
+      if (fitWanted_) FitOnScreen();
+      if (besideWanted_) keepWhollyOnScreen();
       keepReachable();
     }
     wanted_.reset();
+    fitWanted_ = false;
+    besideWanted_ = false;
   });
 }
 
@@ -231,6 +337,43 @@ void TForm::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   emit Closed();
+}
+
+namespace {
+
+// The form's own button marked with the given role that can be pressed now (not one of a
+// window the form happens to own).
+TBitBtn* markedButton(const TForm* form, bool (TBitBtn::*marked)() const) {
+  const QList<TBitBtn*> buttons = form->findChildren<TBitBtn*>();
+  for (TBitBtn* button : buttons)
+    if ((button->*marked)() && button->window() == form && button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
+}  // namespace
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  // Reached by the keys no control took: an edit field moves on with Enter and clears with Esc
+  // first, a check box and a button leave both keys to the window.
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      auto* focused = qobject_cast<QPushButton*>(focusWidget());
+      QPushButton* button = focused != nullptr && focused->isEnabled() ? focused : markedButton(this, &TBitBtn::DefaultButton);
+      if (button != nullptr) {
+        button->click();
+        event->accept();
+        return;
+      }
+    } else if (event->key() == Qt::Key_Escape) {
+      if (TBitBtn* button = markedButton(this, &TBitBtn::CancelButton)) {
+        button->click();
+        event->accept();
+        return;
+      }
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm::hideEvent(QHideEvent* event) {

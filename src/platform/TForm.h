@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <optional>
 
+class QScreen;
+
 class TForm : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
@@ -52,6 +54,13 @@ class TForm : public QWidget {
   // Asks the window manager to keep the window above normal windows (its keep-above state),
   // or no longer. Takes effect at once on a shown window, without hiding or moving it.
   void setKeepAbove(bool on);
+  // Puts the window next to owner, on owner's screen: to its right, else to its left, else above
+  // or below it, never over it where the screen has room; first made to fit that screen. Call
+  // before showing (a setup may call it); the window's size is its own, its frame as it will be.
+  void PlaceBeside(const QWidget& owner);
+  // Makes the window no larger than the usable area of the screen it sits on (or of screen),
+  // frame included.
+  void FitOnScreen(const QScreen* screen = nullptr);
   // Shows the form modally: the setup runs, then events are handled until it closes.
   int ShowModal();
   // Ends a modal showing with a result, or closes the form.
@@ -78,6 +87,8 @@ class TForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Return presses the focused button, or else the default button; Esc the cancel button.
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -101,6 +112,7 @@ class TForm : public QWidget {
   // Before a showing: learns the frame and applies the position set while hidden with it, then
   // brings a window that would be lost off the screens back into reach.
   void prepareShowing();
+  void learnFrame();
   void keepReachable();
 
   QMargins frame_;
@@ -108,5 +120,8 @@ class TForm : public QWidget {
   bool frameAsked_ = false;
   // Left and Bottom set while hidden; applied again once the frame is known for sure.
   std::optional<QPoint> wanted_;
+  bool fitWanted_ = false;  // made to fit its screen before the frame was known for sure
+  bool besideWanted_ = false;  // placed beside another window: kept wholly on its screen
+  void keepWhollyOnScreen();
   QMargins placedWith_;
 };

@@ -152,20 +152,26 @@ void AddAlarmMenu(TForm1& main) {
     delete log->data();
     delete more->data();
   });
-  auto* logAction = new QAction(QStringLiteral("Alarm log"), &main);
+  auto* logAction = new QAction(QStringLiteral("Alarm &log"), &main);
   logAction->setObjectName(QStringLiteral("AlarmLogAction"));
   QObject::connect(logAction, &QAction::triggered, &main, [&main, log] {
-    TApplication::Guard(&main, "AlarmLogAction", [log] {
-      if (log->isNull()) *log = new TAlarmLogForm;
+    TApplication::Guard(&main, "AlarmLogAction", [&main, log] {
+      if (log->isNull()) {
+        *log = new TAlarmLogForm;
+        (*log)->PlaceBeside(main);  // the first time; later where the user left it
+      }
       (*log)->Show();
       (*log)->raise();
     });
   });
-  auto* moreAction = new QAction(QStringLiteral("More alarm settings"), &main);
+  auto* moreAction = new QAction(QStringLiteral("More &alarm settings"), &main);
   moreAction->setObjectName(QStringLiteral("MoreAlarmSettingsAction"));
   QObject::connect(moreAction, &QAction::triggered, &main, [&main, more] {
     TApplication::Guard(&main, "MoreAlarmSettingsAction", [&main, more] {
-      if (more->isNull()) *more = new TAlarmSettingsForm;
+      if (more->isNull()) {
+        *more = new TAlarmSettingsForm;
+        (*more)->PlaceBeside(main);
+      }
       // As with the settings dialog, the main window gives up its place above the others meanwhile.
       main.setKeepAbove(false);
       (*more)->ShowModal();
@@ -193,7 +199,7 @@ class DoubleClickOpensHistory final : public QObject {
 }  // namespace
 
 void AddReadingsMenu(TForm& window) {
-  auto* historyAction = new QAction(QStringLiteral("History\u2026"), &window);
+  auto* historyAction = new QAction(QStringLiteral("&History\u2026"), &window);
   historyAction->setObjectName(QStringLiteral("HistoryAction"));
   QObject::connect(historyAction, &QAction::triggered, &window, [&window] {
     TApplication::Guard(&window, "HistoryAction", [] { OpenHistoryWindow(); });
@@ -208,7 +214,7 @@ void AddReadingsMenu(TForm& window) {
       if (name != nullptr)
         if (QWidget* reading = window.findChild<QWidget*>(QString::fromLatin1(name))) reading->installEventFilter(doubleClick);
 
-  auto* resetAction = new QAction(QStringLiteral("Reset lowest/highest"), &window);
+  auto* resetAction = new QAction(QStringLiteral("&Reset lowest/highest"), &window);
   resetAction->setObjectName(QStringLiteral("ResetExtremesAction"));
   QObject::connect(resetAction, &QAction::triggered, &window, [&window] {
     TApplication::Guard(&window, "ResetExtremesAction", [] {

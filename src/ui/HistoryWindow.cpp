@@ -69,9 +69,18 @@ void THistoryForm::setChartsModulePath(const QString& path) { ModulePathOverride
 void THistoryForm::HistoryFormOnSetupShow() {
   LoadCharts();  // first: the window is placed as it will be shown
   TAsciiIniFile ini(SettingsFilePath());
-  setBottom(ini.ReadInteger(kSection, "HistPos_BOTTOM", 0));
-  setLeft(ini.ReadInteger(kSection, "HistPos_LEFT", 0));
+  // Where it was last closed; at the first opening beside the monitor, on the monitor's screen.
+  const std::optional<QPoint> stored = StoredPlace(ini, "HistPos_BOTTOM", "HistPos_LEFT");
   ini.Close();
+  if (stored) {
+    setBottom(stored->y());
+    setLeft(stored->x());
+    FitOnScreen();
+  } else if (const TForm* monitor = VisibleMonitor()) {
+    PlaceBeside(*monitor);
+  } else {
+    FitOnScreen();
+  }
 }
 
 void THistoryForm::LoadCharts() {

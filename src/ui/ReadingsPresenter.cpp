@@ -105,6 +105,7 @@ void ReadingsPresenter::Show(const ReadingsPass& pass) {
 void ReadingsPresenter::ShowValue(Target& target, const ReadingValue& reading, ReadingKind kind, bool celsius) {
   if (target.label.isNull() && target.bar.isNull()) return;
   QString text;
+  QString unit;  // spoken after the number by a screen reader (the label shows the bare number)
   std::optional<int> position;
   if (reading.state == ReadingState::Timeout) {
     text = Latin1(cycletext::kTimeout);  // for this cycle; the bar stays where it was
@@ -116,13 +117,20 @@ void ReadingsPresenter::ShowValue(Target& target, const ReadingValue& reading, R
     text = cycletext::TemperatureText(*position, celsius);
   } else if (kind == ReadingKind::Fan) {
     text = cycletext::IntegerText(*reading.Whole());
+    unit = QStringLiteral(" rpm");
   } else {
     text = cycletext::VoltageText(reading.value);
+    unit = QStringLiteral(" volts");
   }
 
   if (target.text != text) {
     target.text = text;
-    if (target.label) target.label->setCaption(text);
+    if (target.label) {
+      target.label->setCaption(text);
+      // "3111 rpm", "12.1 volts": the number with its unit, without the shown "v".
+      const QString number = kind == ReadingKind::Voltage && !unit.isEmpty() ? text.chopped(1) : text;
+      target.label->setAccessibleName(number + unit);
+    }
     if (target.bar) target.bar->setCaption(text);
   }
   if (position && target.position != position) {

@@ -1,6 +1,15 @@
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #include "Unit1.h"
 
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <cstdint>
+#include <limits>
+
 #include "AlarmSettings.h"
 #include "AlarmWindows.h"
 #include "CommandLine.h"
@@ -11,6 +20,7 @@
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
+#include "TrayIcon.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -20,9 +30,85 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   setupUi(this);
   finishLoading();
   AddAlarmMenu(*this);
+  AddWindowMenu();
+  // Alt+F4 is Exit: where the program gets the keys itself (no window manager takes them)...
+  auto* altF4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+  altF4->setObjectName(QStringLiteral("ExitShortcut"));
+  connect(altF4, &QShortcut::activated, this, &TForm1::BitBtn1OnClick);
+  // ...and where a window manager turns them into a close request, made while Alt is still held
+  // (the close control is clicked without it). Exit then ends the program, or, when the position
+  // cannot be stored, reports it and the window stays, as with the button.
+  connect(this, &TForm::CloseRequest, this, [this] {
+    if (Application != nullptr && Application->Terminated()) return;  // the program is ending anyway
+    const bool altF4 = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    // With CloseToTray and a panel icon the close control only hides the window.
+    const bool toTray = !altF4 && tray_ != nullptr && tray_->Settings().closeToTray;
+    if (!altF4 && !toTray) return;
+    setIgnoreCloseRequest(true);
+    QTimer::singleShot(0, this, [this, altF4] {
+      setIgnoreCloseRequest(false);
+      if (altF4)
+        BitBtn1OnClick();
+      else
+        Hide();
+    });
+  });
 }
 
-TForm1::~TForm1() { StopMonitoring(); }
+void TForm1::AddWindowMenu() {
+  // The buttons' work in the context menu too, each with its mnemonic: the settings and the mini
+  // window first, Exit last.
+  QAction* first = actions().isEmpty() ? nullptr : actions().first();
+  auto* settings = new QAction(QStringLiteral("&Settings\u2026"), this);
+  settings->setObjectName(QStringLiteral("SettingsAction"));
+  connect(settings, &QAction::triggered, this, &TForm1::BitBtn2OnClick);
+  auto* mini = new QAction(QStringLiteral("&Mini window"), this);
+  mini->setObjectName(QStringLiteral("MiniWindowAction"));
+  connect(mini, &QAction::triggered, this, &TForm1::BitBtn3OnClick);
+  insertActions(first, {settings, mini});
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  auto* exit = new QAction(QStringLiteral("E&xit"), this);
+  exit->setObjectName(QStringLiteral("ExitAction"));
+  connect(exit, &QAction::triggered, this, &TForm1::BitBtn1OnClick);
+  addActions({separator, exit});
+}
+
+TForm1::~TForm1() {
+  StopMonitoring();
+  tray_.reset();
+}
+
+TForm* VisibleMonitor() {
+  if (MiniMode.load() && Form3 != nullptr && Form3->isVisible()) return Form3;
+  return Form1;
+}
+
+std::optional<QPoint> StoredPlace(const TAsciiIniFile& ini, const char* bottomKey, const char* leftKey) {
+  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t bottom = ini.ReadInteger(kSection, bottomKey, kNone);
+  const std::int32_t left = ini.ReadInteger(kSection, leftKey, kNone);
+  if (bottom == kNone && left == kNone) return std::nullopt;
+  return QPoint(left == kNone ? 0 : left, bottom == kNone ? 0 : bottom);
+}
+
+void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const char* bottomKey,
+                                    const char* leftKey) {
+  const std::optional<QPoint> stored = StoredPlace(ini, bottomKey, leftKey);
+  if (!stored && Form1 != nullptr && &form != Form1 && Form1->isVisible()) {
+    if (const QScreen* screen = Form1->screen()) {
+      // Left and Bottom count from the primary screen's lower-left corner.
+      const QRect area = screen->geometry();
+      const QScreen* primary = QGuiApplication::primaryScreen();
+      const int primaryHeight = primary != nullptr ? primary->geometry().height() : area.height();
+      form.setBottom(primaryHeight - (area.y() + area.height()));
+      form.setLeft(area.x());
+      return;
+    }
+  }
+  form.setBottom(stored ? stored->y() : 0);
+  form.setLeft(stored ? stored->x() : 0);
+}
 
 QString TForm1::CreditLine(const QString& source) {
   return QStringLiteral("VARNO: ") + source;
@@ -67,16 +153,26 @@ void TForm1::Form1OnSetupShow() {
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
   THR->KeepHistoryFile(ini);
+  tray_ = TTrayIcon::Create(*this, LoadTraySettings(ini));
   if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
-void TForm1::ApplyAlwaysOnTop() { setKeepAbove(Settings.AlOntop.load()); }
+void TForm1::ApplyAlwaysOnTop() {
+  // The mini window stands in for the main window while it is the monitor: it is kept above too.
+  const bool onTop = Settings.AlOntop.load();
+  setKeepAbove(onTop);
+  if (Form3 != nullptr) Form3->setKeepAbove(onTop);
+}
 
 std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* settings,
                                         std::unique_ptr<ReadingSource> source, const QString& creditLine,
                                         bool createSuspended) {
   auto presenter = std::make_shared<ReadingsPresenter>(&main, mini, main.StatusBar1, creditLine);
-  PassHandoff handoff([presenter](const ReadingsPass& pass) { presenter->Show(pass); });
+  QPointer<TForm1> window(&main);
+  PassHandoff handoff([presenter, window](const ReadingsPass& pass) {
+    presenter->Show(pass);
+    if (window && window->Tray() != nullptr) window->Tray()->Show(pass);
+  });
   AlarmTargets alarms;
   alarms.AudioD1 = main.AudioD1;
   alarms.CPUEnBox = settings ? settings->CPUEn : nullptr;

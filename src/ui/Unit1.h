@@ -1,6 +1,7 @@
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -17,6 +18,7 @@ class TAsciiIniFile;
 class TForm2;
 class TForm3;
 class TLMThread;
+class TTrayIcon;
 
 class TForm1 : public TForm, public Ui::Form1 {
   Q_OBJECT
@@ -37,8 +39,8 @@ class TForm1 : public TForm, public Ui::Form1 {
   // started (the program starts its export there). Set before the message loop starts.
   std::function<void(const TAsciiIniFile& settings, const TLMThread& thread)> MonitorStarted;
 
-  // Keeps the window above others through the window manager while AlOntop holds; applied when
-  // the window is shown and when the settings dialog closes.
+  // Keeps the window, and the mini window, above others through the window manager while AlOntop
+  // holds; applied when the window is shown and when the settings dialog closes.
   void ApplyAlwaysOnTop();
 
   // Asks the monitoring thread to stop and waits for it (safe to call more than once). With a
@@ -48,6 +50,13 @@ class TForm1 : public TForm, public Ui::Form1 {
   // The status line's text while the sensors answer: the program and its reading source.
   static QString CreditLine(const QString& source);
 
+  // The panel icon, made by the setup where the desktop has a tray (else null).
+  TTrayIcon* Tray() const { return tray_.get(); }
+
+ private:
+  void AddWindowMenu();
+  std::unique_ptr<TTrayIcon> tray_;
+
  public slots:
   void BitBtn3OnClick();
   void BitBtn2OnClick();
@@ -56,6 +65,18 @@ class TForm1 : public TForm, public Ui::Form1 {
 };
 
 extern TForm1* Form1;
+
+// The window the monitor is shown in now: the mini window in mini mode, else the main window
+// (null before the main window exists). The program's other windows open beside it.
+TForm* VisibleMonitor();
+
+// The Left and Bottom stored under these keys (a missing one 0), or nothing when neither is.
+std::optional<QPoint> StoredPlace(const TAsciiIniFile& ini, const char* bottomKey, const char* leftKey);
+
+// Places form at its stored position (Bottom, then Left, each 0 where missing) when the settings
+// file holds one. With neither key stored it goes to the lower-left corner of the screen the main
+// window is shown on (on one screen, or with the main window on the first, the screen's corner).
+void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const char* bottomKey, const char* leftKey);
 
 // A monitoring thread for these windows: its passes are shown in main (and in mini's bars) by a
 // presenter on the GUI thread; its alarms play through main's audio device and switch off the

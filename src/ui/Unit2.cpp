@@ -7,6 +7,7 @@
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
+#include "Unit1.h"
 
 TForm2* Form2 = nullptr;
 
@@ -28,8 +29,7 @@ void TForm2::Form2OnSetupShow() {
   // dialog would be placed for a frameless height and sit lower by the frame once shown
   // (and every Cancel would store it lower still).
   winId();
-  setBottom(ini.ReadInteger(kSection, "SetPos_BOTTOM", 0));
-  setLeft(ini.ReadInteger(kSection, "SetPos_LEFT", 0));
+  PlaceAtStoredOrOnMonitorScreen(*this, ini, "SetPos_BOTTOM", "SetPos_LEFT");
   CelsFaren->setChecked(ini.ReadBool(kSection, "MesUnits", true));
   AlOnTop->setChecked(ini.ReadBool(kSection, "AlOntop", true));
   // Where the file has no value the dialog shows the one in force: the load's default.

@@ -7,6 +7,7 @@
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
+#include "Unit1.h"
 
 TForm3* Form3 = nullptr;
 
@@ -19,8 +20,7 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
 void TForm3::Form3OnSetupShow() {
   // Placement at the first showing; an unreadable file stops the showing.
   TAsciiIniFile ini(SettingsFilePath());
-  setBottom(ini.ReadInteger(kSection, "MiniPos_BOTTOM", 0));
-  setLeft(ini.ReadInteger(kSection, "MiniPos_LEFT", 0));
+  PlaceAtStoredOrOnMonitorScreen(*this, ini, "MiniPos_BOTTOM", "MiniPos_LEFT");
   ini.Close();
 }
 

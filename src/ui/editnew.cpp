@@ -234,6 +234,11 @@ void TEditN::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
       case Qt::Key_Escape:
+        // An empty field has nothing to clear: the key goes on to the window (its Cancel).
+        if (text().isEmpty()) {
+          e->ignore();
+          return;
+        }
         clear();
         e->accept();
         return;

@@ -22,7 +22,7 @@ class QKeyEvent;
 // - takes _ColorOnFocus as background while focused and _ColorOnNotFocus otherwise,
 // - beeps on a refused character (unless _SoundOnError is off),
 // - moves to the next field on Enter and Down, to the previous one on Up and Shift+Enter, and
-//   clears itself on Esc.
+//   clears itself on Esc (an empty field leaves Esc to its window, which cancels).
 // Only typed characters are checked: text assigned by the program (or pasted) is taken as it is.
 // Property setters keep the effects below, so the order in which a form description assigns the
 // properties matters (_ValidChars assigned after _Digits turns a float field back into text).

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -49,12 +50,12 @@ QString windowTitle(Display* display, Window window) {
 }
 }  // namespace
 
-Desktop::Desktop(Manager manager) {
+Desktop::Desktop(Manager manager, const QString& size) {
   // -displayfd lets the server choose a free display and tell us its number; -noreset keeps
   // it from resetting when its last client leaves, which refuses clients connecting meanwhile.
   server_.setProcessChannelMode(QProcess::SeparateChannels);
   server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("0"), size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
   if (!server_.waitForStarted(5000)) return;
   QElapsedTimer timer;
@@ -231,6 +232,24 @@ bool Desktop::xdotool(const QStringList& args) const {
   return tool.waitForFinished(5000) && tool.exitCode() == 0;
 }
 
+bool Desktop::setMonitors(const QStringList& monitors) const {
+  for (qsizetype i = 0; i < monitors.size(); ++i) {
+    // xrandr wants a physical size too: about 96 dpi (the pixels divided by 4 in millimetres).
+    const QStringList parts = monitors[i].split(QRegularExpression(QStringLiteral("[x+]")));
+    if (parts.size() != 4) return false;
+    const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                 .arg(parts[0], QString::number(parts[0].toInt() / 4), parts[1],
+                                      QString::number(parts[1].toInt() / 4), parts[2], parts[3]);
+    // The first takes the screen's own output (and with it the primary place); the others none.
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("M%1").arg(i), geometry,
+                                          i == 0 ? QStringLiteral("screen") : QStringLiteral("none")});
+    if (!tool.waitForFinished(5000) || tool.exitCode() != 0) return false;
+  }
+  return true;
+}
+
 void Desktop::activate(unsigned long window) const {
   xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
 }
@@ -255,6 +274,11 @@ void Desktop::typeText(const QString& text) const {
 }
 
 void Desktop::key(const QString& keys) const { xdotool({QStringLiteral("key"), keys}); }
+
+void Desktop::keyWhileHolding(const QString& modifier, const QString& key, int holdMs) const {
+  xdotool({QStringLiteral("keydown"), modifier, QStringLiteral("key"), key, QStringLiteral("sleep"),
+           QString::number(holdMs / 1000.0), QStringLiteral("keyup"), modifier});
+}
 
 void Desktop::moveWindow(unsigned long window, int x, int y) const {
   XMoveWindow(dpy(display_), window, x, y);

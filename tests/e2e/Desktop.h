@@ -25,12 +25,16 @@ inline constexpr int kEndWithinMs = 1000;
 class Desktop {
  public:
   enum class Manager { None, Openbox };
-  explicit Desktop(Manager manager = Manager::None);
+  // size: the X screen's, e.g. "1280x1024" (the default).
+  explicit Desktop(Manager manager = Manager::None, const QString& size = QStringLiteral("1280x1024"));
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
   bool ok() const { return display_ != nullptr; }
+  // Splits the X screen into monitors, as RandR reports them to programs (xrandr --setmonitor):
+  // each given as "WIDTHxHEIGHT+X+Y", the first one the primary.
+  bool setMonitors(const QStringList& monitors) const;
   QString name() const { return name_; }  // e.g. ":93"
   int screenHeight() const;
 
@@ -56,6 +60,9 @@ class Desktop {
   void moveMouse(int x, int y) const;
   void typeText(const QString& text) const;
   void key(const QString& keys) const;  // xdotool key names, e.g. "Tab", "ctrl+a"
+  // Presses key while modifier is held down, and lets go of the modifier only after holdMs, as a
+  // person does (e.g. "alt", "F4").
+  void keyWhileHolding(const QString& modifier, const QString& key, int holdMs) const;
   // Makes the window the active one, as a click on it in a task bar does (_NET_ACTIVE_WINDOW).
   void activate(unsigned long window) const;
   void moveWindow(unsigned long window, int x, int y) const;

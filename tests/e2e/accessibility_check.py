@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Reads the main window through the accessibility bus (AT-SPI) as a screen reader does and
-presses "Exit" through it. Usage: accessibility_check.py <program> ; run inside a D-Bus
+"""Reads the main window and the settings dialog through the accessibility bus (AT-SPI) as a
+screen reader does, and presses "Settings", "Cancel" and "Exit" through it. Usage: accessibility_check.py <program> ; run inside a D-Bus
 session on an X display. Exits 0 when every check passed."""
 import os
 import re
@@ -18,10 +18,20 @@ from gi.repository import Atspi  # noqa: E402
 # The interface getters are deprecated in newer libatspi but are what Debian 12 offers.
 warnings.simplefilter("ignore", DeprecationWarning)
 
-READINGS = {
+# The readings in the order they are seen: the fan group, the voltage group beside it, then the
+# temperature group below.
+SEEN_ORDER = [
     "Chassis fan speed", "CPU fan speed", "Power supply fan speed", "CPU core voltage",
     "+3.3 V supply", "+5 V supply", "+12 V supply", "-12 V supply", "-5 V supply",
     "Mainboard temperature", "CPU temperature",
+]
+READINGS = set(SEEN_ORDER)
+
+# The settings dialog's fields and its two alarm switches, by the names a screen reader says.
+DIALOG_NAMES = {
+    "text": ["Update monitor every (msec.)", "CPU temperature adjustment", "CPU temperature alarm limit",
+             "Mainboard temperature alarm limit", "CPU alarm WAV file", "Mainboard alarm WAV file"],
+    "check box": ["CPU alarm on", "Mainboard alarm on"],
 }
 
 
@@ -49,6 +59,47 @@ def find_window(proc, title, timeout=40.0):
     return None
 
 
+def press(node):
+    action = node.get_action_iface()
+    names_of_actions = [action.get_action_name(i) for i in range(action.get_n_actions())]
+    index = next(i for i, n in enumerate(names_of_actions) if n.lower() in ("press", "click"))
+    action.do_action(index)
+
+
+def check_dialog(proc, window, failures):
+    """Opens the settings dialog with its button and reads its fields' names, then Cancel."""
+    button = next((n for n in walk(window) if n.get_role_name() == "push button" and n.get_name() == "Settings"), None)
+    if button is None:
+        failures.append("no Settings button to open the dialog")
+        return
+    press(button)
+    dialog = find_window(proc, "Settings", timeout=10)
+    if dialog is None:
+        failures.append("the settings dialog is not on the accessibility bus")
+        return
+    if dialog.get_role_name() != "frame":
+        failures.append(f"the settings dialog is a {dialog.get_role_name()!r}, not a frame")
+    found = {}
+    for node in walk(dialog):
+        found.setdefault(node.get_role_name(), []).append(node.get_name() or "")
+    print("dialog roles and names:", found)
+    for role, wanted in DIALOG_NAMES.items():
+        names = found.get(role, [])
+        for name in wanted:
+            if name not in names:
+                failures.append(f"dialog: no {role} named {name!r} (has {names!r})")
+    if "" in found.get("text", []):
+        failures.append("dialog: a field without a name")
+    cancel = next((n for n in walk(dialog) if n.get_role_name() == "push button" and n.get_name() == "Cancel"), None)
+    if cancel is None:
+        failures.append("dialog: no Cancel button")
+        return
+    press(cancel)
+    deadline = time.time() + 5
+    while time.time() < deadline and find_window(proc, "Settings", timeout=0.3) is not None:
+        time.sleep(0.2)
+
+
 def main():
     program = sys.argv[1]
     failures = []
@@ -66,8 +117,11 @@ def main():
             return 1
         # Give the first readings time to arrive (one refresh interval).
         time.sleep(2.5)
+        if window.get_role_name() != "frame":
+            failures.append(f"the main window is a {window.get_role_name()!r}, not a frame")
         names = {}
         descriptions = {}
+        seen = []
         exit_button = None
         for node in walk(window):
             role = node.get_role_name()
@@ -77,6 +131,7 @@ def main():
                 # The component's own description, then the reading's lowest and highest.
                 base, _, extremes = description.partition(". Lowest ")
                 descriptions[base] = (role, name, node, extremes)
+                seen.append(base)
             if role == "push button" and name == "Exit":
                 exit_button = node
             names.setdefault(role, []).append(name)
@@ -100,19 +155,23 @@ def main():
                 else:
                     print(f"{reading}: {name!r} position {value.get_current_value()}")
             else:
+                # A label shows the bare number; its name carries the unit.
+                unit = "rpm" if "fan" in reading else "volts"
+                if not re.fullmatch(r"-?[0-9.,]+ " + unit, name):
+                    failures.append(f"{reading}: name {name!r} does not carry its unit ({unit})")
                 print(f"{reading}: {name!r}")
+        if [r for r in seen if r in READINGS] != SEEN_ORDER:
+            failures.append(f"the readings are not read in the order they are seen: {seen!r}")
         for label in ("Mini window", "Settings"):
             if label not in names.get("push button", []):
                 failures.append(f"no button named {label!r}")
         if not any(n for n in names.get("status bar", []) if "VARNO" in n):
             failures.append("status line not exposed as a status bar with its text")
+        check_dialog(proc, window, failures)
         if exit_button is None:
             failures.append("no Exit button")
         else:
-            action = exit_button.get_action_iface()
-            names_of_actions = [action.get_action_name(i) for i in range(action.get_n_actions())]
-            index = next(i for i, n in enumerate(names_of_actions) if n.lower() in ("press", "click"))
-            action.do_action(index)
+            press(exit_button)
             try:
                 code = proc.wait(timeout=5)
                 if code != 0:

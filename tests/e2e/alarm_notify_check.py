@@ -49,9 +49,9 @@ def check(ok, what):
 
 def on_call(conn, sender, path, iface, method, params, invocation):
     if method == "Notify":
-        app, _, _, summary, body, _, hints, _ = params.unpack()
+        app, _, icon, summary, body, _, hints, _ = params.unpack()
         with lock:
-            notifications.append((app, summary, body, hints.get("urgency")))
+            notifications.append((app, summary, body, hints.get("urgency"), icon, hints.get("desktop-entry")))
             number = len(notifications)
         invocation.return_value(GLib.Variant("(u)", (number,)))
     elif method == "GetCapabilities":
@@ -154,6 +154,8 @@ def main():
         check(first is not None and first[0] == "VARNO" and first[2] == "Your CPU temperature is out of range !!!",
               "the notification's text: %r" % (first,))
         check(first is not None and first[3] == 2, "the notification is critical")
+        check(first is not None and first[4] == "io.github.varno.Varno" and first[5] == "io.github.varno.Varno",
+              "the notification carries the program's icon and desktop entry: %r" % (first,))
         check(window("Warning") is None, "no box blocks the readings")
 
         # The readings keep moving while the notification is out.
@@ -190,7 +192,7 @@ def main():
         time.sleep(0.7)
         if SHOTS:
             subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "alarm-context-menu.png")])
-        xdotool("key", "Down", "Return")
+        xdotool("key", "l")  # the item's mnemonic: Alarm &log
         check(wait_until(lambda: window("Alarm log"), 5) is not None, "the context menu opens the alarm log window")
         time.sleep(1.0)
         if SHOTS and window("Alarm log"):
@@ -217,11 +219,11 @@ def main():
         check(wait_until(lambda: window("Warning") is None, 5), "the box closes")
         check(len(notifications) == 3, "no notification reached a service that is gone")
 
-        # The dialog for the new keys, second entry of the same menu.
+        # The dialog for the new keys, from the same menu.
         xdotool("windowactivate", main_win)
         xdotool("mousemove", str(int(pos["X"]) + 20), str(int(pos["Y"]) + 20), "click", "3")
         time.sleep(0.7)
-        xdotool("key", "Down", "Down", "Return")
+        xdotool("key", "a")  # More &alarm settings
         check(wait_until(lambda: window("More alarm settings"), 5) is not None, "the context menu opens the dialog")
         time.sleep(0.7)
         if SHOTS and window("More alarm settings"):

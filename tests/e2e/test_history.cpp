@@ -84,13 +84,13 @@ TEST_F(HistoryUnderWindowManager, ToolTipAndGraphShowTheRiseAndFallOpenedByKeybo
   tip.save(QDir::temp().filePath(QStringLiteral("varno-e2e-tooltip.png")));
   EXPECT_GE(yellow, 400) << "no tool tip beside the CPU bar";
 
-  // The context menu from the keyboard: the third entry is "History…".
+  // The context menu from the keyboard, its "History…" entry by its key.
   desktop.moveMouse(client.right() + 300, client.top() - 200);
   desktop.activate(*main);
   QThread::msleep(300);
   desktop.key(QStringLiteral("shift+F10"));
   QThread::msleep(400);
-  for (const char* key : {"Down", "Down", "Down", "Return"}) desktop.key(QString::fromLatin1(key));
+  desktop.key(QStringLiteral("h"));  // its mnemonic: &History…
   const auto history = desktop.waitForViewable(QStringLiteral("History"), 10000);
   ASSERT_TRUE(history) << run.output().toStdString();
   EXPECT_TRUE(Maps(run.pid(), "varno-history-charts"));

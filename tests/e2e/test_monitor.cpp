@@ -332,6 +332,53 @@ TEST_F(OnTopTest, WithoutOnTopAnActivatedWindowComesAbove) {
   EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
 }
 
+// The mini window stands in for the main window: with AlOntop it is kept above as well, both
+// when the program starts in it and after the switch from the main window; without, it is not.
+struct MiniOnTopCase {
+  const char* name;
+  bool onTop;
+  bool startInMini;
+};
+void PrintTo(const MiniOnTopCase& c, std::ostream* out) { *out << c.name; }
+
+class MiniOnTop : public OnTopTest, public ::testing::WithParamInterface<MiniOnTopCase> {};
+
+TEST_P(MiniOnTop, TheMiniWindowFollowsTheOnTopSetting) {
+  const MiniOnTopCase& c = GetParam();
+  writeSettings(c.onTop ? "Update=100\nAlOntop=True\n" : "Update=100\nAlOntop=False\n");
+  auto run = start(c.startInMini ? QStringList{QStringLiteral("MINI")} : QStringList{});
+  if (!c.startInMini) {
+    ASSERT_TRUE(desktop.waitForViewable(kMain, 10000)) << run->output().toStdString();
+    QThread::msleep(300);
+    ASSERT_TRUE(switchToMini());
+  }
+  auto mini = desktop.waitForViewable(kMini, 10000);
+  ASSERT_TRUE(mini) << run->output().toStdString();
+  QThread::msleep(300);
+  const QRect before = desktop.geometry(*mini);
+  const Window other = activeWindowOver(desktop.frameGeometry(*mini).adjusted(-20, -20, 20, 20));
+  if (c.onTop) {
+    EXPECT_TRUE(staysAbove(*mini, other, 800)) << "the mini window goes under the activated window";
+    XRaiseWindow(display, other);
+    XSync(display, False);
+    EXPECT_TRUE(staysAbove(*mini, other, 500)) << "raised by its program, the other window covers the mini window";
+  } else {
+    EXPECT_TRUE(staysAbove(other, *mini, 800)) << "the mini window stays above without the setting";
+  }
+  EXPECT_EQ(desktop.geometry(*mini), before);
+  clickIn(*mini, kMiniReturnButton);
+  auto main = desktop.waitForViewable(kMain, 3000);
+  ASSERT_TRUE(main);
+  desktop.sendCloseRequest(*main);
+  EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MiniOnTop,
+                         ::testing::Values(MiniOnTopCase{"OnTopStartedInMini", true, true},
+                                           MiniOnTopCase{"OnTopSwitchedToMini", true, false},
+                                           MiniOnTopCase{"NotOnTopStartedInMini", false, true}),
+                         [](const ::testing::TestParamInfo<MiniOnTopCase>& info) { return std::string(info.param.name); });
+
 TEST_F(MonitorTest, OnTopInMiniModeNeverShowsTheHiddenMainWindow) {
   writeSettings("Update=50\nAlOntop=True\n");
   auto run = start();

@@ -666,8 +666,9 @@ bool ChooseFromContextMenu(QWidget* window, const QString& text, Qt::Key key, Qt
     if (menu == nullptr) return;
     poll.stop();
     for (QAction* action : menu->actions()) {
-      entries->push_back(action->text());
-      if (chosen || action->text() != text) continue;
+      const QString shown = QString(action->text()).remove(QLatin1Char('&'));  // without the mnemonic's mark
+      entries->push_back(shown);
+      if (chosen || shown != text) continue;
       menu->setActiveAction(action);
       chosen = true;
     }

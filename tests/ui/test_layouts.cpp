@@ -138,7 +138,7 @@ const std::vector<Row> kDialogRows = {
     {"Bevel3", "TBevel", "Bevel1", 192, 232, 140, 83, nullptr, nullptr, kNoPen},
     {"Panel2", "TPanel", "Bevel3", 8, 58, 106, 21, "Generic Settings:", "Left", kBlue},
     {"AlOnTop", "TCheckBox", "Bevel3", 9, 8, 120, 20, "Always On Top", nullptr, kNoPen},
-    {"CelsFaren", "TCheckBox", "Bevel3", 9, 32, 118, 20, "Celsius/Fareneit", nullptr, kNoPen},
+    {"CelsFaren", "TCheckBox", "Bevel3", 9, 32, 118, 20, "Celsius/Fahrenheit", nullptr, kNoPen},
     {"Panel3", "TPanel", "Bevel1", 62, 322, 136, 22, "Update Monitor Every", "Center", kInherited},
     {"Edit2", "TEditN", "Bevel1", 201, 322, 68, 22, "1000", "Center", kInherited},
     {"Panel4", "TPanel", "Bevel1", 274, 322, 47, 22, "msec.", "Center", kInherited},
@@ -503,17 +503,15 @@ struct TabCycle {
   std::vector<const char*> order;
 };
 
-// Main window: Exit, settings, then the mini-window button in the temperature group.
-// Dialog: the numbers of the description count only inside each container, so the keyboard cycle
-// visits the containers from the top of the dialog down and left to right: the refresh interval
-// on the top line, the CPU correction group, the general group, the alarm group, then the buttons
-// at the bottom. Inside every container the cycle keeps the description's order (in Bevel1 the
-// buttons, 0 and 1, come round to the refresh interval, 3, as the cycle closes), and the dialog
-// opens with the focus on the top field.
+// The keyboard cycle follows the windows as they are seen: from the top down, and left to right
+// within a row. Main window: the mini-window button at the top of the temperature group, then the
+// settings button and Exit at the bottom. Dialog: the refresh interval on the top line, the CPU
+// correction group, the general group (the Celsius box above the on-top box), the alarm group row
+// by row, then Save and Cancel; the dialog opens with the focus on the top field.
 const TabCycle kTabCycles[] = {
-    {Window::Main, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {Window::Main, {"BitBtn3", "BitBtn2", "BitBtn1"}},
     {Window::Dialog,
-     {"Edit2", "Edit1", "AlOnTop", "CelsFaren", "MaxCPUT", "MaxMBT", "CPUEn", "MBEn", "PlayW", "CPUWav", "MBWav",
+     {"Edit2", "Edit1", "CelsFaren", "AlOnTop", "MaxCPUT", "MaxMBT", "CPUEn", "MBEn", "PlayW", "CPUWav", "MBWav",
       "BitBtn1", "BitBtn2"}},
 };
 

@@ -1,0 +1,180 @@
+// The panel icon with the temperature's digits, its tool tip and its menu.
+#include "TrayIcon.h"
+
+#include <QAction>
+#include <QFont>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include "AlarmSettings.h"
+#include "HistoryWindow.h"
+#include "IniFile.h"
+#include "MonitorState.h"
+#include "ReadingsPass.h"
+#include "SettingsRecord.h"
+#include "TApplication.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+namespace {
+
+constexpr int kPictureSize = 32;  // pixels; the tray scales it to its own size
+const QColor kNormal(0x00, 0x00, 0x00);
+const QColor kAlarm(0xFF, 0x00, 0x00);
+
+// What the main window shows for a reading now.
+QString ShownText(const TForm1& main, const ReadingInfo& info) {
+  const QString name = QString::fromLatin1(info.component);
+  if (const auto* bar = main.findChild<TProgressBar*>(name)) return bar->Caption();
+  if (const auto* label = main.findChild<TLabel*>(name)) return label->text();
+  return {};
+}
+
+// At or beyond its alarm limit: the temperatures against theirs, the fans below their minimum.
+bool Alarming(ReadingId id, const ReadingValue& value) {
+  if (!value.ok()) return false;
+  const auto whole = value.Whole();
+  if (!whole) return false;
+  switch (id) {
+    case ReadingId::CpuTemp:
+      return *whole >= Settings.MaxCPUT.load();
+    case ReadingId::MbTemp:
+      return *whole >= Settings.MaxMBT.load();
+    case ReadingId::FanChassis:
+    case ReadingId::FanCpu:
+    case ReadingId::FanPower: {
+      const int index = id == ReadingId::FanChassis ? 0 : id == ReadingId::FanCpu ? 1 : 2;
+      const int minimum = AlarmSettings.FanMin[static_cast<std::size_t>(index)].load();
+      return minimum > 0 && *whole < minimum;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TraySettings LoadTraySettings(const TAsciiIniFile& ini) {
+  TraySettings settings;
+  settings.icon = ini.ReadBool(kSection, "TrayIcon", true);
+  settings.closeToTray = ini.ReadBool(kSection, "CloseToTray", false);
+  const std::string key = ini.ReadString(kSection, "TrayReading", "cpu_temp");
+  for (const ReadingInfo& info : kReadingTable)
+    if (key == info.key) settings.reading = info.id;
+  return settings;
+}
+
+QString TrayDigits(const QString& shown) {
+  QString digits;
+  for (const QChar c : shown)
+    if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(',')) digits += c;
+  bool anyDigit = false;
+  for (const QChar c : digits) anyDigit = anyDigit || c.isDigit();
+  return anyDigit ? digits : QStringLiteral("-");
+}
+
+QPixmap TrayPicture(const QString& text, const QColor& colour, int size) {
+  QPixmap picture(size, size);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QFont font(QStringLiteral("DejaVu Sans Condensed"));
+  font.setBold(true);
+  // As large as fits: the height of the square, narrower for longer texts.
+  for (int pixels = size; pixels >= 6; --pixels) {
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= size && metrics.ascent() <= size) break;
+  }
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
+  return picture;
+}
+
+std::unique_ptr<TTrayIcon> TTrayIcon::Create(TForm1& main, const TraySettings& settings) {
+  if (!settings.icon || !QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+  return std::unique_ptr<TTrayIcon>(new TTrayIcon(main, settings));
+}
+
+TTrayIcon::TTrayIcon(TForm1& main, const TraySettings& settings) : main_(main), settings_(settings) {
+  menu_ = std::make_unique<QMenu>();
+  showHide_ = menu_->addAction(QStringLiteral("&Hide the monitor"), this, [this] {
+    TApplication::Guard(&main_, "TrayShowHide", [this] { ToggleMonitor(); });
+  });
+  menu_->addAction(QStringLiteral("&Mini window"), &main_, &TForm1::BitBtn3OnClick);
+  menu_->addAction(QStringLiteral("H&istory\u2026"), this,
+                   [this] { TApplication::Guard(&main_, "TrayHistory", [] { OpenHistoryWindow(); }); });
+  menu_->addAction(QStringLiteral("&Settings\u2026"), &main_, &TForm1::BitBtn2OnClick);
+  menu_->addSeparator();
+  menu_->addAction(QStringLiteral("E&xit"), &main_, &TForm1::BitBtn1OnClick);
+  connect(menu_.get(), &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+
+  icon_ = new QSystemTrayIcon(this);
+  icon_->setContextMenu(menu_.get());
+  digits_ = QStringLiteral("-");
+  colour_ = kNormal;
+  icon_->setIcon(QIcon(TrayPicture(digits_, colour_, kPictureSize)));
+  icon_->setToolTip(QStringLiteral("VARNO"));
+  connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger)
+      TApplication::Guard(&main_, "TrayOnClick", [this] { ToggleMonitor(); });
+  });
+  icon_->show();
+}
+
+TTrayIcon::~TTrayIcon() {
+  // The icon goes first: the desktop's side of it still refers to the menu.
+  delete icon_;
+  icon_ = nullptr;
+}
+
+void TTrayIcon::UpdateMenu() {
+  const TForm* monitor = VisibleMonitor();
+  showHide_->setText(monitor != nullptr && monitor->isVisible() ? QStringLiteral("&Hide the monitor")
+                                                                : QStringLiteral("S&how the monitor"));
+}
+
+void TTrayIcon::ToggleMonitor() {
+  TForm* monitor = VisibleMonitor();
+  if (monitor == nullptr) return;
+  if (monitor->isVisible()) {
+    monitor->Hide();
+  } else {
+    monitor->Show();
+    monitor->raise();
+    monitor->activateWindow();
+  }
+  UpdateMenu();
+}
+
+QString TTrayIcon::ToolTip() const {
+  QString tip = QStringLiteral("VARNO");
+  for (const ReadingInfo& info : kReadingTable) {
+    QString caption = QString::fromUtf8(info.caption);
+    // "chassis fan" -> "Chassis fan"; "vCore" stays as it is written.
+    if (caption.size() > 1 && caption[1].isLower()) caption[0] = caption[0].toUpper();
+    tip += QLatin1Char('\n') + caption + QStringLiteral(": ") + ShownText(main_, info);
+  }
+  return tip;
+}
+
+void TTrayIcon::Show(const ReadingsPass& pass) {
+  const ReadingInfo* shown = nullptr;
+  for (const ReadingInfo& info : kReadingTable)
+    if (info.id == settings_.reading) shown = &info;
+  if (shown == nullptr) return;
+  const QString digits = pass.readings.chipPresent ? TrayDigits(ShownText(main_, *shown)) : QStringLiteral("-");
+  const QColor colour =
+      pass.readings.chipPresent && Alarming(shown->id, pass.readings[shown->id]) ? kAlarm : kNormal;
+  // The picture goes to the desktop only when it changes.
+  if (digits != digits_ || colour != colour_) {
+    digits_ = digits;
+    colour_ = colour;
+    icon_->setIcon(QIcon(TrayPicture(digits_, colour_, kPictureSize)));
+  }
+  const QString tip = ToolTip();
+  if (icon_->toolTip() != tip) icon_->setToolTip(tip);
+}

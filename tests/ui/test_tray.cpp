@@ -1,0 +1,71 @@
+// The panel icon's parts that need no desktop: its settings, the digits it shows, its picture.
+// The icon itself is tested end to end against a StatusNotifierItem host (tests/e2e/tray_check.py).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <utility>
+#include <string>
+
+#include "IniFile.h"
+#include "TrayIcon.h"
+
+namespace {
+
+TEST(TraySettings, DefaultsAndKeys) {
+  struct Case {
+    const char* file;
+    bool icon;
+    ReadingId reading;
+    bool closeToTray;
+  };
+  const Case cases[] = {
+      {"", true, ReadingId::CpuTemp, false},
+      {"TrayIcon=False\r\n", false, ReadingId::CpuTemp, false},
+      {"TrayReading=fan_cpu\r\nCloseToTray=True\r\n", true, ReadingId::FanCpu, true},
+      {"TrayReading=mb_temp\r\n", true, ReadingId::MbTemp, false},
+      {"TrayReading=no_such_reading\r\n", true, ReadingId::CpuTemp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TraySettings s = LoadTraySettings(TAsciiIniFile::FromText("VARNO.INI", std::string("[Settings]\r\n") + c.file));
+    EXPECT_EQ(s.icon, c.icon);
+    EXPECT_EQ(s.reading, c.reading);
+    EXPECT_EQ(s.closeToTray, c.closeToTray);
+  }
+}
+
+TEST(TrayDigits, TheNumberWithoutItsUnit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"57\u00B0C", "57"}, {"-5\u00B0F", "-5"}, {"4720", "4720"}, {"12.1v", "12.1"}, {"-12.1v", "-12.1"},
+      {"n/a", "-"},        {"T/O", "-"},        {"", "-"},
+  };
+  for (const auto& [shown, digits] : cases)
+    EXPECT_EQ(TrayDigits(QString::fromUtf8(shown)).toStdString(), digits) << shown;
+}
+
+// The digits fill the picture in the colour asked for, whatever their number.
+TEST(TrayPicture, DigitsInTheirColourFitTheSquare) {
+  for (const char* text : {"7", "57", "4720", "-12.1"}) {
+    SCOPED_TRACE(text);
+    const QImage picture = TrayPicture(QString::fromLatin1(text), QColor(0xFF, 0, 0), 32).toImage();
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    int red = 0;
+    int left = 32, right = -1;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.alpha() > 128 && c.red() > 128 && c.blue() < 64) {
+          ++red;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    EXPECT_GT(red, 15) << "the digits are drawn in red";
+    EXPECT_GT(left, 0) << "nothing cut off at the left";
+    EXPECT_LT(right, 31) << "nothing cut off at the right";
+    EXPECT_GE(right - left, 6) << "as large as fits";
+  }
+}
+
+}  // namespace
