@@ -53,6 +53,15 @@ constexpr std::array kSettings{
                 "A program run once per alarm, without a shell, with the reading's key, value and limit as "
                 "arguments; read only from a settings file that is the user's own.",
                 "empty: none"},
+    SettingSpec{"TrayIcon", "Show the panel icon where the desktop has a tray.", "True"},
+    SettingSpec{"TrayReading",
+                "The reading whose digits the panel icon shows, by its stable key (cpu_temp, mb_temp, "
+                "fan_cpu, ...).",
+                "cpu_temp"},
+    SettingSpec{"CloseToTray",
+                "With a panel icon, the main window's close control hides the window instead of ending the "
+                "program.",
+                "False"},
     SettingSpec{"AlarmCommandTimeout",
                 "Seconds an alarm command may run, 1 to 86400; then its process group gets SIGTERM, and "
                 "SIGKILL 2 s later.",
