@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the start-up figure: a bare Qt Widgets window of the monitor's size and
 // title, shown as soon as the application exists.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one monitoring cycle on the simulated board with the real windows offscreen: the
 // monitoring thread's own CPU (reading, formatting, posting) and the GUI thread's share.
 #include <benchmark/benchmark.h>

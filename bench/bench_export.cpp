@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's own costs: a snapshot published by the cycle, and the texts a request formats.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the kernel source: one reading pass through libsensors (eleven values, the
 // configuration's compute lines applied), the direct sysfs read of the same files for
 // comparison, and one rescan. Runs in a private mount namespace with fake trees (needs root).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the sensor path: one monitoring cycle's port accesses, and single driver requests.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

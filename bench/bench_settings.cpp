@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of a settings load that stops at a value that is not a number: the message quotes at most
 // 40 characters, so a value of 1 MB costs what reading it costs, not a screen-tall message.
 #include <benchmark/benchmark.h>

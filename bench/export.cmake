@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Export benchmarks: the cost of one /metrics and /readings.json text and of publishing a cycle.
 # Whole-program figures (requests a second, the cost while scraped, hostile clients) come from
 # bench/measure_export.sh.

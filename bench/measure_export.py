@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-program figures of the HTTP export (see measure_export.sh).
 
   rate     /metrics requests a second from N client processes (each a new connection, as the

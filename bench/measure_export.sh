@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-program figures of the HTTP export: /metrics requests a second, the program's CPU with
 # and without the endpoint while scraped once a second, and hostile clients against a running
 # window (cycle interval, window switch delay, memory). Runs the real program on a private Xvfb.

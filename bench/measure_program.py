@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-program figures of the monitor under a private Xvfb display (see measure_program.sh).
 
   startup   time from the start of the process until the main window is viewable (median of N)

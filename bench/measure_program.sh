@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-program figures of the monitor: first window, idle CPU and memory, back-to-back cycles.
 # Runs the real program (--simulate, the moving built-in board) on a private Xvfb display.
 #   bench/measure_program.sh [PROGRAM] [startup|idle|flood|all] [options of measure_program.py]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Monitoring benchmarks: one cycle's CPU on the simulated board with the real windows offscreen.
 # The whole-program figures (idle CPU, memory, back-to-back cycles, first window) come from
 # bench/measure_program.sh, which runs the real program under Xvfb.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a measuring script on a private Xvfb display (no reset, no TCP) with its own runtime
 # folder: bench/with_display.sh SCRIPT.py [ARGS...]; the script gets --display :N appended.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package is built from debian/ with dpkg-buildpackage (debhelper). `cpack -G DEB`
 # stays for a quick package of a build configured with -DCMAKE_INSTALL_PREFIX=/usr; it refuses
 # any other prefix, as a .deb must install under /usr. Dependencies come from the shared

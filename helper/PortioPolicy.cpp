@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port helper's list of allowed accesses and the state of the SMBus transaction.
 #include "PortioPolicy.h"
 

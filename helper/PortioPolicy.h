@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the port helper does for anyone who holds its socket: the accesses of the LM78 reads and
 // of the one SMBus transaction the monitor makes, in that transaction's order, and nothing more.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port helper's messages, shared by varno-portio and the program's side of its socket.
 //
 // The socket is a SOCK_SEQPACKET pair, so every message arrives whole or not at all. After the

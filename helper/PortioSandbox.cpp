@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port helper's capability drop and system-call filter, by hand: no library is needed.
 #include "PortioSandbox.h"
 

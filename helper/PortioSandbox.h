@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the port helper gives up once the device is open.
 #pragma once
 

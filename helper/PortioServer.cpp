@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port helper's request loop.
 #include "PortioServer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varno-portio: the one part of VARNO that ever holds port access. Started by the program with
 // one end of a socket pair as descriptor 3, it opens the port device, gives up every privilege
 // and answers the requests on its list until the program closes the socket.

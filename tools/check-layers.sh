@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that no source file includes a header of a higher layer. The layers, lowest first:
 # platform, settings, sensors, monitor, ui, app; a file may include its own layer and lower ones.
 set -euo pipefail

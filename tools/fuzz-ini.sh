@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the settings-file reader with libFuzzer (clang, ASan + UBSan) for a number of seconds.
 # Usage: tools/fuzz-ini.sh [seconds=60] [build-dir=build/fuzz-ini] [extra libFuzzer options...]
 # The stored corpus (tests/settings/fuzz_corpus) seeds a working corpus in the build directory; new

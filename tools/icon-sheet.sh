@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the desktop icon at every size side by side, each at its real pixel size, on a light and
 # on a dark background, with the scalable SVG rendered at 256 px (rsvg-convert) beside them:
 # docs/icon-sizes.png. Run after tools/make_pictures.py. Needs ImageMagick and librsvg2-bin.

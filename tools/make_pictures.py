@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the button glyphs and the program icon: XPM files for the windows, and the desktop
 theme's icons (PNG at each size and a scalable SVG) under resources/icons/hicolor/."""
 # Run from anywhere: python3 tools/make_pictures.py. The XPM files are committed; rerun this

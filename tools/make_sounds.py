@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the default alarm sounds resources/sounds/CPUWarn.Wav and MBWarn.Wav (two-tone chimes)."""
 
 import math

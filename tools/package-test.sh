@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: builds it with dpkg-buildpackage from a clean copy of
 # the tree, checks it (lintian pedantic, the hardening of every binary, desktop entry, AppStream
 # file, manual page, the service unit's verification and security score), installs it with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes screenshots of the three windows of the program on a fixed simulated board, on a
 # private virtual display: docs/main-window.png, docs/mini-window.png, docs/settings-dialog.png.
 set -euo pipefail

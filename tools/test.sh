@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed and starts an audio server with a null sink, then builds and runs
 # every test for each preset given (default: dev, asan and tsan).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a picture of the panel icon in a real XEmbed tray (trayer) on a private virtual display,
 # once at a normal temperature and once with the CPU alarm's digits: docs/tray-icon.png and
 # docs/tray-icon-alarm.png (each the tray enlarged 4 times, so the digits can be seen).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's options: one table for parsing, --help and the manual page.
 #include "CommandLineOptions.h"
 

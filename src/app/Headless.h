@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modes without windows: --json (one pass printed) and --headless (the cycle, the export and the alarms).
 #pragma once
 

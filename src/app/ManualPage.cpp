@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the manual page: its template with the options and the settings filled in from the
 // program's own tables. Usage: varno-manpage TEMPLATE OUTPUT
 #include <QFile>

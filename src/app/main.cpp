@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: options, port driver, windows, message loop, orderly shutdown.
 #include <sys/auxv.h>
 

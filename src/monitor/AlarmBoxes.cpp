@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queue of alarm boxes on the GUI thread.
 #include "AlarmBoxes.h"
 

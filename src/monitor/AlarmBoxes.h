@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queue of alarm boxes on the GUI thread: each alarm's sound played to its end, then its
 // warning box, one alarm after the other; the monitoring thread never waits for them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm command: a program run once for an alarm, without a shell.
 #pragma once
 

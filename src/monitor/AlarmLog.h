@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm log: the last alarms in memory (for the "Alarm log" window), each also on standard error.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AlarmPolicy: when the optional alarms fire.
 #include "AlarmPolicy.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AlarmRunner: the alarm step of the cycle.
 #include "AlarmRunner.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AlarmRunner: the alarm step of the cycle: the plain temperature alarms, or, when any optional
 // alarm key is set, the policy's alarms with their notification, command and log line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two temperature alarms (CPU, mainboard) and the wait for the end of an alarm sound.
 #include "Alarms.h"
 

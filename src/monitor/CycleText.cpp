@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the monitoring cycle shows: speeds, temperatures in either unit, voltages, fixed words.
 #include "CycleText.h"
 

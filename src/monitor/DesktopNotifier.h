@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications through the session bus (org.freedesktop.Notifications).
 #pragma once
 

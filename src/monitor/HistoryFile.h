@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HistoryFile: every reading's history kept in a CSV file, one line a minute, so it outlives the run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HistoryStore: every reading's recent past, bounded in memory whatever the refresh interval.
 #include "HistoryStore.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP export: /metrics (Prometheus) and /readings.json from the latest completed cycle, on its own thread.
 #include "MetricsServer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program-wide state shared by the windows and the monitoring thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lowest and highest value of every reading since the start or the user's last reset.
 #pragma once
 

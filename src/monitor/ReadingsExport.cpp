@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings for other programs: one cycle's readings as a JSON object and in the Prometheus text format.
 #include "ReadingsExport.h"
 

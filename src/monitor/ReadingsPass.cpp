@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pass of readings as the windows show it, and its one hand-off from the monitoring thread to the GUI.
 #include "ReadingsPass.h"
 

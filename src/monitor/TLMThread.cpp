@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TLMThread: the monitoring thread that reads the sensors every interval and hands the readings on.
 #include "TLMThread.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the audio module at the first sound.
 #include "AudioModule.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio stack (Qt Multimedia and the audio server's client) lives in a module of its own,
 // loaded when the first sound is made, so a monitor that never sounds an alarm never maps it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The short warning tone: a synthesised sine through the default audio output, or the system bell.
 #include "BeepTone.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Component geometry in the layouts' terms: Left/Bottom from the parent's lower-left corner.
 #pragma once
 

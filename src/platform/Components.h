@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visual components the windows are built from: bevels, panels, labels, bars, buttons,
 // status bar, check box and edit field. Every setter runs on the GUI thread; another thread hands
 // its work over through platform::postToGui.

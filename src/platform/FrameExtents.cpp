@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window manager's frame around a top-level window, learnt before the window is first shown.
 #include "FrameExtents.h"
 

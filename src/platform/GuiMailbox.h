@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queue behind postToGui: letters (work for a context) wait here, and one queued call per
 // letter delivers them on the GUI thread, in posting order.
 #pragma once

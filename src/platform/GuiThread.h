@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carrying work from any thread to the GUI thread, in call order.
 #pragma once
 

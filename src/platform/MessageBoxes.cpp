@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes: standard error box, simple message, alarm warning, fatal error.
 #include "MessageBoxes.h"
 

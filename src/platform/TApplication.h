@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TApplication: the application object: form creation, message loop, terminate, error report.
 #pragma once
 

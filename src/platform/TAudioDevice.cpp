@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAudioDevice: the wave-audio device a form holds (not drawn); plays one WAV file.
 #include "TAudioDevice.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm: a top-level window placed by Left/Bottom from the screen's lower-left corner.
 #include "TForm.h"
 

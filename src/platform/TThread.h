@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TThread: a worker thread with Execute, an interruptible sleep, a terminate request and a wait.
 #pragma once
 

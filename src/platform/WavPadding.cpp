@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Padding a WAV file with silence, so that stopping at the end of its samples cuts nothing heard.
 #include <QtEndian>
 #include <algorithm>

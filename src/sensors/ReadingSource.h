@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where one pass of readings comes from: the LM78 ports, or the kernel's sensors.
 #pragma once
 

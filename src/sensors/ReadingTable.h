@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of readings: each reading's one identity (key, kind, unit, caption, components, LM78 input).
 #pragma once
 

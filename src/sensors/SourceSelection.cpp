@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing where the readings come from (the kernel's sensors or the LM78 ports), and --list-sensors.
 #include "SourceSelection.h"
 

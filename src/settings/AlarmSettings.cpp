@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The optional alarm keys and their load.
 #include "AlarmSettings.h"
 

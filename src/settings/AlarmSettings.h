@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The optional alarm keys: delay, re-arming, fan minimums, supply tolerance, how to tell, an action.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text to integer and back, by the rules of the settings file and the edit fields.
 #include "Conversions.h"
 

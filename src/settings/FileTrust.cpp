@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ownership and permission check for files that may make the program act for the user.
 #include "FileTrust.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a file may be trusted with settings that make the program act for the user (run a
 // command): the rule ssh and git apply to their own files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file store: reading the text format, lookups, the whole-file write-back.
 #include "IniFile.h"
 

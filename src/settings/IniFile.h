@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAsciiIniFile: the settings file's text format (VARNO.INI), read whole and written whole.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts from outside made safe to show: control characters escaped, the length bounded.
 #include "MessageText.h"
 

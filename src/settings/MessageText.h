@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts from outside the program (the command line, files, chip names and labels) as messages
 // show them.
 #pragma once

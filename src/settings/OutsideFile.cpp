@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files from outside: look, open without blocking, compare what was opened with what was looked at.
 #include "OutsideFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files from outside the program (the settings file, board files, sensors configurations, the
 // history file): looked at before they are opened, then opened as the very regular file that was
 // looked at. A device is never opened (opening one can act on the hardware), nor a FIFO (it

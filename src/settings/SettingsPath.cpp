@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's place: --settings=FILE, ./VARNO.INI, or the user's config folder.
 #include "SettingsPath.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file lives: beside the user (current directory), in the user's config
 // folder, or where --settings=FILE says.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings record shared by both threads, and its load from the settings file.
 #include "SettingsRecord.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings record shared by the GUI thread and the monitoring thread, and its load.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every key of the settings file with its meaning and default, as the manual page lists them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm windows reached from the main window's context menu.
 #include "AlarmWindows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the history window's graphs draw, handed by the window to the graph module.
 //
 // The graphs live in a module of their own (Qt Charts), loaded when the history window first

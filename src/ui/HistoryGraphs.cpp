@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the history of the readings into what the history window's three graphs draw.
 #include "HistoryGraphs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // THistoryForm: the "History" window, graphs of every reading's recent past.
 #include "HistoryWindow.h"
 

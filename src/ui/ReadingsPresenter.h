@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReadingsPresenter: shows a pass of readings in the main and mini window, writing only what changed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel icon with the temperature's digits, its tool tip and its menu.
 #include "TrayIcon.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel icon (QSystemTrayIcon: a StatusNotifierItem where the desktop has a host for them,
 // the XEmbed tray elsewhere): one reading's digits drawn in the icon, in red while that reading
 // is at or beyond its alarm limit; every reading in its tool tip; a menu with the monitor's work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #include "Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm3: the mini window with the two temperatures and the way back to the main window.
 #include "Unit3.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TEditN: the validating edit field (allowed characters, text/integer/float types, focus colours).
 #include "editnew.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """--help, the manual page and the README name the same options, and every settings key the
 program reads is documented in the manual and the README.
 Usage: check_docs.py VARNO MANPAGE SOURCE_ROOT"""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as users type it: both value forms, short options, the toolkit's own
 // options passed over, words kept, and what is refused.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end harness: a private X display, the real program started as a user would, and
 // what a user does to it (find windows, click, type, close, move).
 #pragma once

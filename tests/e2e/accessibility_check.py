@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the main window and the settings dialog through the accessibility bus (AT-SPI) as a
 screen reader does, and presses "Settings", "Cancel" and "Exit" through it. Usage: accessibility_check.py <program> ; run inside a D-Bus
 session on an X display. Exits 0 when every check passed."""

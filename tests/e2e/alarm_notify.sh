@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the alarm notification check on a private display inside a private D-Bus session.
 # A second argument names a folder for screenshots of the alarm windows.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The optional alarms end to end: the real program on a private display and D-Bus session,
 a small notification service of our own on that bus, an alarm command that records its
 arguments, and the "Alarm log" window after three alarms.

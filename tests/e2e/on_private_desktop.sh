@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Python check on a private Xvfb display inside a private D-Bus session:
 #   on_private_desktop.sh WIDTHxHEIGHT CHECK.py [ARGS...]
 # With VARNO_TEST_BUS_CONFIG set, the session bus runs with that configuration file instead

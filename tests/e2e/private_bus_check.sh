@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tests' private session bus starts nothing the machine has installed: a notification
 # service file planted in the data directories (as dunst's or xfce4-notifyd's is) is activated
 # on a standard session bus, never on ours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog of the real program, opened, filled in, saved and cancelled as a user does.
 #include <gtest/gtest.h>
 

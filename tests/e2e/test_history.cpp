@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lowest/highest tool tip and the history window in the real program under a window
 // manager: a board that warms from 40 to 70 °C and cools again, seen in the graph.
 #include <gtest/gtest.h>

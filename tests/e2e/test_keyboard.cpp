@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard as a user meets it under a real window manager (openbox, which turns Alt+F4 into
 // a close request): Alt+F4 on the monitor is Exit, the close control is not; in the settings
 // dialog Esc clears a field and then cancels, Return on a check box saves.

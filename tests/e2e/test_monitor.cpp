@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's monitoring as a user meets it: every way of ending it while the monitor is
 // busy, the main window kept on top, and the hand-over between the main and the mini window.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's other windows open on a desktop of two monitors (1920x1080 and, to its
 // right, 2560x1440, under openbox) while the main window is on the second: with no place of their
 // own yet, the history window and the alarm log open beside it, never under it; the settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a local user can do with the program when the port helper is installed with its
 // capabilities: the program runs as "nobody" from a temporary prefix laid out as installed
 // (bin/varno, libexec/varno/varno-portio with cap_sys_rawio and cap_dac_override), with the

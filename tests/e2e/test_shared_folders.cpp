@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files another user planted in a shared folder (sticky, writable by all, as /tmp): a VARNO.INI
 // with an AlarmCommand, and a VARNO.INI that is a symbolic link to the user's own file. The
 // program runs as an unprivileged user ("nobody"); the planted files belong to a third user.

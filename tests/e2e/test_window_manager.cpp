@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a real window manager (openbox, which frames its windows with a
 // 20-pixel title bar and a 1-pixel border): windows placed exactly from their first moment on
 // screen, windows that would be lost off the screen brought back, and the alarm's box

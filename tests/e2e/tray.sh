@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the panel icon check on a private display inside a private D-Bus session.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The panel icon end to end: a StatusNotifierItem host of the test's own on the private session
 bus (a small org.kde.StatusNotifierWatcher), the real program registering its item with it. The
 item's tool tip lists the readings, its picture changes with the temperature and when the alarm

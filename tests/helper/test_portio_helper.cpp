@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port helper: which requests it answers, what it keeps of its privileges, and the reading
 // cycle through its socket compared with the simulated board in the program's own process.
 #include <fcntl.h>

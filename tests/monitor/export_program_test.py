@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's export: --json and /metrics against golden files for the simulated board
 (with a board file) and for a fake kernel tree, promtool on the live /metrics, --json's exit
 code without readings, --headless's alarm line and clean end on SIGTERM, SIGINT and SIGHUP, its

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program (--headless on the simulated board) with HistoryFile= set to what it cannot
 write: a folder that does not exist, a FIFO without a reader, a folder. Each is said once on
 standard error, the cycle runs on, SIGTERM ends it with exit code 0, and a FIFO never makes it

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A real Prometheus server scrapes `varno --headless --simulate=FILE --serve` once a second;
 after the board file changes the CPU temperature, the query API returns the new value within
 a few seconds.

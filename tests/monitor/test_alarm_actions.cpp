@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an alarm does beyond its box: the command (split, arguments, environment, failures), the
 // log, the notification's fallback to the box, and the alarm step with the optional keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The optional alarm rules on a fake clock: delay, re-arming, fans, supplies, and the plain rule.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temperature alarms: limits, order, disarming, the sound and the wait for its end, the box, stopping.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alarm sounds on the real audio stack: played whole, the wait ends with them; no server, no wait.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitoring cycle on the simulated board through the real ports, shown in the real windows
 // (offscreen): texts, bars, port order, SMBus failures, chip loss, mini mode, hand-off, stopping.
 #include <gtest/gtest.h>

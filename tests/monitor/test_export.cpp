@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export of readings: the text formats' escaping, the --serve address, and the HTTP server
 // against well-behaved and hostile clients (answers, limits, deadlines, the cap on connections).
 #include <gtest/gtest.h>

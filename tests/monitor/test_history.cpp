@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lowest and highest values of the readings, and their texts in both units.
 #include <gtest/gtest.h>
 

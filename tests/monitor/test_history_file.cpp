@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file: its CSV lines, where it goes, what it refuses, how trouble is told, and the
 // monitoring thread writing it minute by minute on a clock the test runs.
 #include <gtest/gtest.h>

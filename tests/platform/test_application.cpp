@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error reports: handler errors in the standard error box, uncaught errors in the fatal box.
 #include <gtest/gtest.h>
 

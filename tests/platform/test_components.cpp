@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bars, setters reached from another thread, the keep-bottom layout and the form's screen position.
 #include <gtest/gtest.h>
 

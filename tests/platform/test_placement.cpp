@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window placed beside its owner: on the owner's screen, next to it on the first side with
 // room (right, left, above, below), never over it while the screen has room; larger than the
 // screen, it is first made to fit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TThread: interruptible sleep, terminate, Synchronize and its give-up on stop.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board files: each setting as the program sees it at the ports, malformed lines, and a file
 // that changes or vanishes while the board runs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux port device driver, with a plain file standing in for /dev/port, and its failed open.
 #include <fcntl.h>
 #include <grp.h>

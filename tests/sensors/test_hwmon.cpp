@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hwmon reading source on fake sysfs trees: conversions, mapping rules and keys, faults mid-run, --list-sensors, source choice, ports vs hwmon.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

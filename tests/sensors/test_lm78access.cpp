@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LM78Access: the port traffic of the presence test and register reads, divisors, fan speeds
 // and voltages.
 #include <gtest/gtest.h>

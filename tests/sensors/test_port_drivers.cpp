@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every port driver does alike, run against the simulated board and the port-device driver
 // on a plain file.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortIO: the request each port call builds, the driver's open and close, and failed requests.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated board's LM78 and bus behaviour, and the built-in board's moving readings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SmbusReadTemperature on the simulated board: the port sequence, busy waits and error flags,
 // and the host controller behaving as a PIIX4-style controller does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the settings tests: scratch directories, raw file bytes, and running a piece of
 // code in a child process that obeys file permissions even when the tests run as root.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness for the settings reader: any bytes read, written and read again.
 #include "fuzz_ini.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings reader's fuzz check, shared by the libFuzzer harness and the corpus test.
 #pragma once
 

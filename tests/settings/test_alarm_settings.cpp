@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The optional alarm keys: their load from VARNO.INI (off when missing or unusable) and their bounds.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text-to-integer and integer-to-text conversions: accepted forms, errors and 32-bit wrap.
 #include <gtest/gtest.h>
 

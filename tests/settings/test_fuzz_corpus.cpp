@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the settings reader's fuzz harness over every file of the stored corpus.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings store tests: the written form byte for byte, the reading rules, and a write-back
 // that never loses the previous file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files from outside: the ownership and permission check, the look before the open, the
 // write-back that follows only the user's own links, AlarmCommand only from a trusted file,
 // and texts from outside made safe to print.

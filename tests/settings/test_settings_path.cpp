@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file is: --settings=FILE, ./VARNO.INI, the user's config folder; and the
 // first write there, which makes the folder.
 #include <gtest/gtest.h>

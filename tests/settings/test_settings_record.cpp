@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings record: its load from VARNO.INI (defaults, conversions, limits, errors) and its
 // use by two threads at once.
 #include <gtest/gtest.h>

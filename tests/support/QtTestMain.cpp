@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest main for tests that need a QApplication (offscreen unless a display is chosen).
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test port drivers: a recording, fault-injecting wrapper around another driver, and a fixture
 // that opens it as the process's port driver over a simulated board.
 #pragma once

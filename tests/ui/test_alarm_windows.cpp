@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm windows: the "More alarm settings" dialog (opening, all-or-nothing Save, Cancel),
 // the "Alarm log" window following the log, and status line notices held against the passes.
 #include <gtest/gtest.h>

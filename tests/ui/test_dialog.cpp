@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog: opening, Save, Cancel, the close control, the two live boxes, alarms, refusals.
 #include <gtest/gtest.h>
 

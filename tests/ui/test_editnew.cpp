@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The validating edit field: allowed sets, typed characters, leaving normalisation, keys, colours, tone.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history window: what its graphs draw from the store, and the window with the real module.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard in every window of the program: Return presses the focused button or else the
 // window's default button, Esc its cancel button (an edit field clears itself first); the main
 // window's context menu holds the buttons' work with mnemonics. Alt+F4 is tested end to end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout tests: the three windows as built from their .ui descriptions, against the layout tables.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel icon's parts that need no desktop: its settings, the digits it shows, its picture.
 // The icon itself is tested end to end against a StatusNotifierItem host (tests/e2e/tray_check.py).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio module's entry point: the WAV player and the tone, over Qt Multimedia.
 #include <QAudioDevice>
 #include <QCoreApplication>

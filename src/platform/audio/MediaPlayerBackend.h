@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a WAV file through Qt Multimedia (GStreamer, PulseAudio): the audio device's backend.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One audio stream that plays short synthesised tones.
 #include "TonePlayer.h"
 

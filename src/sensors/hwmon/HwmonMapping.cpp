@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which hwmon sensor feeds which reading: the settings keys, the automatic rules, the unit conversions.
 #include "HwmonMapping.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's hardware-monitor sensors: chips and inputs as a scan found them, and the read of one sysfs value.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HwmonSource: the readings from the kernel's hardware-monitor drivers, through libsensors.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's sensors through libsensors: the system's sensors configuration applied (labels, compute, ignore).
 #include "LibSensors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board files: parsing the simulated mainboard's settings, one setting a line.
 #include "BoardFile.h"
 

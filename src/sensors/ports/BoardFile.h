@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board files: the simulated mainboard's readings as text, one setting a line.
 //
 //   # comment (also after a setting)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in simulated mainboard's readings and the conversions from user units to registers.
 #include "BoardState.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated mainboard answers: LM78 registers and flags, the LM75 byte, SMBus behaviour.
 #pragma once
 

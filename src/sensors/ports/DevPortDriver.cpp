@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port driver on the Linux port device: one pread or pwrite of one byte at offset = port.
 #include "DevPortDriver.h"
 

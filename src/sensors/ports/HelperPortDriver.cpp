@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port driver over the port helper's socket.
 #include "HelperPortDriver.h"
 

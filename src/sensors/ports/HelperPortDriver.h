@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port driver that hands each request to the port helper (varno-portio) over a socket pair.
 // The program itself never holds port access: the helper opens the device and checks every
 // request against its fixed list.

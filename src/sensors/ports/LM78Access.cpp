@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LM78 hardware monitor on the ISA bus: register protocol, presence test and conversions.
 #include "LM78Access.h"
 

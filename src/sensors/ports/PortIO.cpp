@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-wide I/O port access through the process's one port driver.
 #include "PortIO.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-wide I/O port access: each read or write is one request to the open port driver.
 #pragma once
 

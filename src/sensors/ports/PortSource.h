@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortSource: the readings from the LM78 and the SMBus temperature sensor through the I/O ports.
 #pragma once
 

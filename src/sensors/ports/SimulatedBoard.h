@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated mainboard: LM78, SMBus host controller and LM75 answering port requests.
 #pragma once
 

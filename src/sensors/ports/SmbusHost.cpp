@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read of the LM75 temperature over the SMBus host controller, one port access at a time.
 #include "SmbusHost.h"
 

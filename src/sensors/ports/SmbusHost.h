@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SMBus host controller (PIIX4 style) at 0xE800 and the read of the LM75 temperature over it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history window's graphs, drawn by Qt Charts; built as a module the program loads on demand.
 #include <QChart>
 #include <QChartView>
