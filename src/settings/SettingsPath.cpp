@@ -70,13 +70,31 @@ std::string SettingsFilePathFor(const SettingsLookup& lookup) {
   return SettingsFilePathFor(lookup, false);
 }
 
-std::string SettingsFilePathFor(const SettingsLookup& lookup, bool refused) {
+namespace {
+// $XDG_CONFIG_HOME, or .config in the home folder; nothing without a usable home at all.
+std::optional<std::string> ConfigHomeFor(const SettingsLookup& lookup) {
   std::optional<std::string> configHome = UsableFolder(lookup.xdgConfigHome);
   if (!configHome) {
     std::optional<std::string> home = UsableFolder(lookup.home);
     if (!home) home = UsableFolder(lookup.passwordHome);
     if (home) configHome = Join(*home, ".config");
   }
+  return configHome;
+}
+
+SettingsLookup EnvironmentLookup() {
+  SettingsLookup lookup;
+  lookup.xdgConfigHome = Environment("XDG_CONFIG_HOME");
+  lookup.home = Environment("HOME");
+  if (!UsableFolder(lookup.xdgConfigHome) && !UsableFolder(lookup.home)) lookup.passwordHome = PasswordHome();
+  return lookup;
+}
+}  // namespace
+
+std::string UserConfigFolder() { return ConfigHomeFor(EnvironmentLookup()).value_or(std::string()); }
+
+std::string SettingsFilePathFor(const SettingsLookup& lookup, bool refused) {
+  const std::optional<std::string> configHome = ConfigHomeFor(lookup);
   if (!configHome) return refused ? std::string() : std::string(kIniFileName);
   return Join(Join(*configHome, "varno"), kIniFileName);
 }
@@ -94,11 +112,7 @@ std::string SettingsFilePath() {
     problem = DistrustOf(candidate, ::geteuid());
     if (!problem) return candidate;
   }
-  SettingsLookup lookup;
-  lookup.xdgConfigHome = Environment("XDG_CONFIG_HOME");
-  lookup.home = Environment("HOME");
-  if (!UsableFolder(lookup.xdgConfigHome) && !UsableFolder(lookup.home)) lookup.passwordHome = PasswordHome();
-  const std::string path = SettingsFilePathFor(lookup, problem.has_value());
+  const std::string path = SettingsFilePathFor(EnvironmentLookup(), problem.has_value());
   if (problem) {
     const std::size_t slash = candidate.rfind('/');
     WarnAboutSettings("Settings file " + TextForMessage(candidate) + " not used: " + *problem + "; the settings are " +

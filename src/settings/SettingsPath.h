@@ -37,6 +37,10 @@ std::vector<SettingsWarning> SettingsWarnings();
 // Adds a message to the above (a repeated one is neither kept nor written again).
 void WarnAboutSettings(const std::string& message, const std::string& brief);
 
+// The user's config folder: $XDG_CONFIG_HOME, or ~/.config when it is unset, empty or not an
+// absolute path; empty without any usable home folder.
+std::string UserConfigFolder();
+
 // Sets (or, with an empty path, clears) the file named by --settings=FILE.
 void SetSettingsFile(std::string path);
 

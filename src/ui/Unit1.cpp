@@ -3,16 +3,20 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "AlarmSettings.h"
 #include "AlarmWindows.h"
+#include "Autostart.h"
 #include "CommandLine.h"
 #include "IniFile.h"
 #include "MonitorState.h"
@@ -67,12 +71,47 @@ void TForm1::AddWindowMenu() {
   mini->setObjectName(QStringLiteral("MiniWindowAction"));
   connect(mini, &QAction::triggered, this, &TForm1::BitBtn3OnClick);
   insertActions(first, {settings, mini});
+  AddAutostartMenu();
   auto* separator = new QAction(this);
   separator->setSeparator(true);
   auto* exit = new QAction(QStringLiteral("E&xit"), this);
   exit->setObjectName(QStringLiteral("ExitAction"));
   connect(exit, &QAction::triggered, this, &TForm1::BitBtn1OnClick);
   addActions({separator, exit});
+}
+
+void TForm1::AddAutostartMenu() {
+  // Start at login: the user's XDG autostart entry, read afresh each time the menu opens.
+  auto* menu = new QMenu(QStringLiteral("Start at lo&gin"), this);
+  menu->setObjectName(QStringLiteral("AutostartMenu"));
+  auto* group = new QActionGroup(menu);
+  const struct {
+    const char* text;
+    const char* name;
+    AutostartChoice choice;
+  } choices[] = {{"&No", "AutostartOff", AutostartChoice::Off},
+                 {"In the &main window", "AutostartMain", AutostartChoice::MainWindow},
+                 {"In the m&ini window", "AutostartMini", AutostartChoice::MiniWindow}};
+  for (const auto& c : choices) {
+    QAction* action = menu->addAction(QString::fromLatin1(c.text));
+    action->setObjectName(QString::fromLatin1(c.name));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(c.choice));
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, choice = c.choice] {
+      TApplication::Guard(this, "AutostartOnClick", [choice] {
+        std::string error;
+        if (!WriteAutostart(AutostartFilePath(VARNO_APP_ID), choice,
+                            QCoreApplication::applicationFilePath().toStdString(), VARNO_APP_ID, error))
+          throw std::runtime_error(error);
+      });
+    });
+  }
+  connect(menu, &QMenu::aboutToShow, menu, [group] {
+    const AutostartChoice now = ReadAutostart(AutostartFilePath(VARNO_APP_ID));
+    for (QAction* action : group->actions()) action->setChecked(action->data().toInt() == static_cast<int>(now));
+  });
+  addAction(menu->menuAction());
 }
 
 TForm1::~TForm1() {

@@ -56,6 +56,7 @@ class TForm1 : public TForm, public Ui::Form1 {
 
  private:
   void AddWindowMenu();
+  void AddAutostartMenu();
   std::unique_ptr<TTrayIcon> tray_;
 
  public slots:

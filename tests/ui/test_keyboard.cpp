@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +147,38 @@ TEST(MainWindowMenu, HoldsTheButtonsWorkWithDistinctMnemonics) {
   }
   EXPECT_EQ(main.actions().first()->objectName(), QStringLiteral("SettingsAction"));
   EXPECT_EQ(main.actions().last()->objectName(), QStringLiteral("ExitAction"));
+}
+
+// Start at login from the context menu: the entry in the user's autostart folder written for
+// the mini window, shown as chosen when the menu opens again, and removed.
+TEST(MainWindowMenu, StartAtLoginWritesAndRemovesTheAutostartEntry) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const QString entry = config.filePath(QStringLiteral("autostart/io.github.varno.Varno.desktop"));
+  {
+    TForm1 main;
+    auto* menu = main.findChild<QMenu*>(QStringLiteral("AutostartMenu"));
+    ASSERT_NE(menu, nullptr);
+    auto choice = [menu](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
+    ASSERT_NE(choice("AutostartMini"), nullptr);
+    choice("AutostartMini")->trigger();
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=") + QCoreApplication::applicationFilePath() + QStringLiteral(" MINI\n")))
+        << text.toStdString();
+    emit menu->aboutToShow();
+    EXPECT_TRUE(choice("AutostartMini")->isChecked());
+    EXPECT_FALSE(choice("AutostartOff")->isChecked());
+    choice("AutostartOff")->trigger();
+    EXPECT_FALSE(QFile::exists(entry));
+  }
+  if (before.isEmpty())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", before);
 }
 
 }  // namespace
