@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -38,6 +40,33 @@ void keepAboveTheProgramsWindows(QWidget* box) {
   }
 }
 
+// A box opens on the screen of the program's window it belongs to (the active one, else one kept
+// above the others, else any shown), beside that window where the screen has room, not over it
+// and not on whichever screen comes first.
+void placeBesideTheProgramsWindow(QWidget* box) {
+  const QWidget* owner = QApplication::activeWindow();
+  if (owner == box || qobject_cast<const QMessageBox*>(owner) != nullptr) owner = nullptr;
+  if (owner == nullptr) {
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+      if (window == box || !window->isVisible() || window->isMinimized() || qobject_cast<const QMessageBox*>(window))
+        continue;
+      owner = window;
+      if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) break;
+    }
+  }
+  if (owner == nullptr || owner->screen() == nullptr) return;
+  const QRect area = owner->screen()->availableGeometry();
+  const QRect near = owner->frameGeometry();
+  box->adjustSize();
+  const QSize size = box->size();
+  constexpr int kGap = 4;
+  int x = near.right() + 1 + kGap;
+  if (x + size.width() > area.right() + 1) x = near.left() - kGap - size.width();
+  x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+  const int y = std::clamp(near.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+  box->move(x, y);
+}
+
 // The alarm's warning box blocks nobody: the windows stay usable while it is open, and the
 // program may be ended meanwhile. While a modal window is open (the settings dialog), Qt would
 // refuse every click and key to a box that is not modal itself: the box then becomes
@@ -49,6 +78,7 @@ QMessageBox* makeWarningBox(const QString& title, const QString& text) {
   box->setDefaultButton(QMessageBox::Ok);
   box->setWindowModality(modal != nullptr ? Qt::ApplicationModal : Qt::NonModal);
   keepAboveTheProgramsWindows(box);
+  placeBesideTheProgramsWindow(box);
   box->show();
   if (modal != nullptr) {
     box->raise();
@@ -95,6 +125,7 @@ BoxResult showBox(BoxKind kind, const QString& title, const QString& text) {
   QMessageBox box(iconFor(kind), title, text);
   box.setStandardButtons(QMessageBox::Ok);
   keepAboveTheProgramsWindows(&box);
+  placeBesideTheProgramsWindow(&box);
   box.exec();
   return BoxResult::Ok;
 }

@@ -2,7 +2,13 @@
 // Error reports: handler errors in the standard error box, uncaught errors in the fatal box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <stdexcept>
 #include <vector>
 
@@ -57,6 +63,44 @@ TEST_F(BoxRecorder, AnUncaughtErrorEndsWithTheFatalBox) {
   EXPECT_EQ(shown[0].kind, platform::BoxKind::Fatal);
   EXPECT_EQ(shown[0].title, QStringLiteral("Exception occured"));
   EXPECT_EQ(shown[0].text, QStringLiteral("Exception occured: Cannot create window\nProgram is terminated."));
+}
+
+}  // namespace
+
+namespace {
+
+// A box opens beside the program's window it belongs to, on that window's screen: to its right
+// where there is room, else to its left; never over it.
+TEST(BoxPlace, BesideTheProgramsWindowOnItsScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    int left;
+    bool onTheRight;
+  };
+  // In the middle of the screen (where a box of its own would centre itself, over the window),
+  // and at the right edge.
+  for (const Case& c : {Case{area.center().x() - 200, true}, Case{area.right() - 260, false}}) {
+    QWidget owner;
+    owner.setGeometry(c.left, area.top() + 60, 240, 160);
+    owner.show();
+    QRect box;
+    QTimer::singleShot(0, [&box] {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QMessageBox*>(window); shown != nullptr && shown->isVisible()) {
+          box = shown->geometry();
+          shown->button(QMessageBox::Ok)->click();
+        }
+    });
+    platform::showMessage(QStringLiteral("beside"));
+    ASSERT_TRUE(box.isValid()) << "no box was shown";
+    const QRect near = owner.frameGeometry();
+    EXPECT_FALSE(box.intersects(near)) << "the box covers its window";
+    EXPECT_TRUE(area.contains(box)) << "the box leaves the screen";
+    if (c.onTheRight)
+      EXPECT_GT(box.left(), near.right());
+    else
+      EXPECT_LT(box.right(), near.left());
+  }
 }
 
 }  // namespace
