@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintEvent>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Colours.h"
 #include "ComponentLayout.h"
 
 namespace platform {
@@ -206,14 +208,16 @@ void TPanel::setColor(const QColor& c) {
 void TPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();
-  p.fillRect(r, backgroundOr(color_, this));
+  const QPalette desktop = QGuiApplication::palette();
+  const QColor background = backgroundOr(platform::BackgroundOn(color_, QPalette::Window, desktop), this);
+  p.fillRect(r, background);
   p.setPen(palette().color(QPalette::Light));
   p.drawLine(r.left(), r.top(), r.right(), r.top());
   p.drawLine(r.left(), r.top(), r.left(), r.bottom());
   p.setPen(palette().color(QPalette::Dark));
   p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
   p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-  p.setPen(penOr(penColor_, this));
+  p.setPen(platform::TextOn(penOr(penColor_, this), background, desktop));
   p.setFont(font());
   // Left-aligned text starts one pixel inside the bevel.
   p.drawText(r.adjusted(2, 1, -1, -1), static_cast<int>(QLabel::alignment()), text());
@@ -231,13 +235,21 @@ void TLabel::setCaption(const QString& caption) {
 
 void TLabel::setPenColor(const QColor& c) {
   penColor_ = c;
-  setTextColour(this, QPalette::WindowText, c);
+  applyColours();
 }
 
 void TLabel::setColor(const QColor& c) {
   color_ = c;
-  setTextColour(this, QPalette::Window, c);
+  applyColours();
   setAutoFillBackground(c.isValid());
+}
+
+void TLabel::applyColours() {
+  const QPalette desktop = QGuiApplication::palette();
+  const QColor background =
+      color_.isValid() ? platform::BackgroundOn(color_, QPalette::Window, desktop) : desktop.color(QPalette::Window);
+  if (color_.isValid()) setTextColour(this, QPalette::Window, background);
+  if (penColor_.isValid()) setTextColour(this, QPalette::WindowText, platform::TextOn(penColor_, background, desktop));
 }
 
 // ---- TProgressBar ----
@@ -296,7 +308,8 @@ int TProgressBar::FilledPercent() const {
 void TProgressBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect outer = rect();
-  const QColor background = backgroundOr(color_, this);
+  const QPalette desktop = QGuiApplication::palette();
+  const QColor background = backgroundOr(platform::BackgroundOn(color_, QPalette::Window, desktop), this);
   const QColor bar = penOr(penColor_, this);
   p.fillRect(outer, background);
   // Sunken border.
@@ -314,11 +327,14 @@ void TProgressBar::paintEvent(QPaintEvent*) {
   p.fillRect(filled, bar);
 
   p.setFont(font());
+  // The text in the bar's colour over the empty part and in the background's over the fill; on
+  // a dark palette in shades that read there.
+  const bool dark = platform::IsDarkPalette(desktop);
   p.setClipRect(empty);
-  p.setPen(bar);
+  p.setPen(platform::TextOn(bar, background, desktop));
   p.drawText(inner, Qt::AlignCenter, caption_);
   p.setClipRect(filled);
-  p.setPen(background);
+  p.setPen(dark ? platform::TextOverFill(bar) : background);
   p.drawText(inner, Qt::AlignCenter, caption_);
 }
 
@@ -411,7 +427,7 @@ void TCheckBox::setChecked(bool on) {
 
 void TCheckBox::setColor(const QColor& c) {
   color_ = c;
-  setTextColour(this, QPalette::Window, c);
+  setTextColour(this, QPalette::Window, platform::BackgroundOn(c, QPalette::Window, QGuiApplication::palette()));
 }
 
 // ---- TEdit ----
@@ -424,12 +440,20 @@ void TEdit::setText(const QString& text) {
 
 void TEdit::setPenColor(const QColor& c) {
   penColor_ = c;
-  setTextColour(this, QPalette::Text, c);
+  applyColours();
 }
 
 void TEdit::setColor(const QColor& c) {
   color_ = c;
-  setTextColour(this, QPalette::Base, c);
+  applyColours();
+}
+
+void TEdit::applyColours() {
+  const QPalette desktop = QGuiApplication::palette();
+  const QColor background =
+      color_.isValid() ? platform::BackgroundOn(color_, QPalette::Base, desktop) : desktop.color(QPalette::Base);
+  if (color_.isValid()) setTextColour(this, QPalette::Base, background);
+  if (penColor_.isValid()) setTextColour(this, QPalette::Text, platform::TextOn(penColor_, background, desktop));
 }
 
 void TEdit::setAlignment(const QString& a) {

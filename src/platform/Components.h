@@ -87,6 +87,8 @@ class TLabel : public QLabel {
   void setColor(const QColor& c);
 
  private:
+  // The colours as drawn: the ones set, or on a dark palette their readable stand-ins.
+  void applyColours();
   QColor penColor_;
   QColor color_;
 };
@@ -223,6 +225,7 @@ class TEdit : public QLineEdit {
   void setAlignment(const QString& a);
 
  private:
+  void applyColours();  // as TLabel's
   QColor penColor_;
   QColor color_;
   QString alignment_ = QStringLiteral("Left");

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Colours.h"
 #include "ComponentLayout.h"
 #include "Components.h"
 #include "GuiThread.h"
@@ -256,6 +257,79 @@ TEST(FormClose, AnIgnoredCloseRequestStillReachesItsHandler) {
   mini.close();
   EXPECT_EQ(requests, 1);
   EXPECT_TRUE(mini.isVisible());
+}
+
+}  // namespace
+
+// The windows' colours on the desktop's palette: as they are on a light one; on a dark one every
+// text reads (4.5:1 at least) over what is drawn behind it.
+namespace {
+
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+  dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+  dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+  return dark;
+}
+
+TEST(Colours, ContrastRatioAsTheAccessibilityRulesCountIt) {
+  struct Case {
+    QColor a, b;
+    double ratio;
+  };
+  for (const Case& c : {Case{Qt::white, Qt::black, 21.0}, Case{Qt::red, Qt::red, 1.0},
+                        Case{QColor(0xFF, 0, 0), Qt::white, 4.0}, Case{QColor(0, 0, 0xFF), Qt::white, 8.59}}) {
+    EXPECT_NEAR(platform::ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString();
+    EXPECT_NEAR(platform::ContrastRatio(c.b, c.a), c.ratio, 0.01) << "either way round";
+  }
+}
+
+TEST(Colours, TheWindowsColoursStayOnALightPaletteAndReadOnADarkOne) {
+  const QPalette light;  // the default palette: light
+  const QPalette dark = DarkPalette();
+  ASSERT_FALSE(platform::IsDarkPalette(light));
+  ASSERT_TRUE(platform::IsDarkPalette(dark));
+  const QColor silver(0xC0, 0xC0, 0xC0);
+  // The readings' red, the headings' blue, the white "+008" on silver.
+  for (const QColor& text : {QColor(0xFF, 0, 0), QColor(0, 0, 0xFF), QColor(Qt::white)}) {
+    EXPECT_EQ(platform::TextOn(text, silver, light), text) << "changed on a light palette";
+    const QColor background = platform::BackgroundOn(silver, QPalette::Base, dark);
+    EXPECT_EQ(background, dark.color(QPalette::Base));
+    const QColor shown = platform::TextOn(text, background, dark);
+    EXPECT_GE(platform::ContrastRatio(shown, background), platform::kReadableContrast) << text.name().toStdString();
+    if (text != Qt::white) {
+      EXPECT_EQ(shown.hslHue(), text.hslHue()) << "the hue is kept";
+    }
+  }
+  EXPECT_EQ(platform::BackgroundOn(silver, QPalette::Window, light), silver);
+  // Over a red bar's fill the text is black or white, whichever reads.
+  EXPECT_GE(platform::ContrastRatio(platform::TextOverFill(Qt::red), Qt::red), platform::kReadableContrast);
+}
+
+TEST(Colours, ALabelOnADarkDesktopReadsOverItsOwnBackground) {
+  const QPalette before = QGuiApplication::palette();
+  QGuiApplication::setPalette(DarkPalette());
+  {
+    TLabel label;
+    label.setPenColor(QColor(0xFF, 0, 0));
+    label.setColor(QColor(0xC0, 0xC0, 0xC0));
+    const QColor text = label.palette().color(QPalette::WindowText);
+    const QColor back = label.palette().color(QPalette::Window);
+    EXPECT_GE(platform::ContrastRatio(text, back), platform::kReadableContrast);
+    TEdit edit;
+    edit.setPenColor(Qt::white);
+    edit.setColor(QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_GE(platform::ContrastRatio(edit.palette().color(QPalette::Text), edit.palette().color(QPalette::Base)),
+              platform::kReadableContrast);
+  }
+  QGuiApplication::setPalette(before);
+  TLabel light;
+  light.setPenColor(QColor(0xFF, 0, 0));
+  EXPECT_EQ(light.palette().color(QPalette::WindowText), QColor(0xFF, 0, 0)) << "a light desktop keeps the red";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGuiApplication>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
@@ -40,6 +41,10 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
  private:
   void AddView() {
     auto* chart = new QChart;
+    // On a dark desktop the graphs are dark too, not white panels in a dark window.
+    const QPalette desktop = QGuiApplication::palette();
+    if (desktop.color(QPalette::Window).lightness() < desktop.color(QPalette::WindowText).lightness())
+      chart->setTheme(QChart::ChartThemeDark);
     chart->legend()->setAlignment(Qt::AlignRight);
     // One legend width for all graphs, so their time axes line up.
     chart->legend()->setMinimumWidth(kLegendWidth);
