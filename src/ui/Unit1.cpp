@@ -82,7 +82,8 @@ void TForm1::AddWindowMenu() {
 
 void TForm1::AddAutostartMenu() {
   // Start at login: the user's XDG autostart entry, read afresh each time the menu opens.
-  auto* menu = new QMenu(QStringLiteral("Start at lo&gin"), this);
+  autostartMenu_ = std::make_unique<QMenu>(QStringLiteral("Start at lo&gin"));
+  QMenu* menu = autostartMenu_.get();
   menu->setObjectName(QStringLiteral("AutostartMenu"));
   auto* group = new QActionGroup(menu);
   const struct {

@@ -15,6 +15,7 @@
 #include "TForm.h"
 #include "ui_Unit1.h"
 
+class QMenu;
 class TAsciiIniFile;
 class TForm2;
 class TForm3;
@@ -58,6 +59,8 @@ class TForm1 : public TForm, public Ui::Form1 {
   void AddWindowMenu();
   void AddAutostartMenu();
   std::unique_ptr<TTrayIcon> tray_;
+  // A popup of its own, not a child of the window: the window's children are its components.
+  std::unique_ptr<QMenu> autostartMenu_;
 
  public slots:
   void BitBtn3OnClick();

@@ -159,7 +159,9 @@ TEST(MainWindowMenu, StartAtLoginWritesAndRemovesTheAutostartEntry) {
   const QString entry = config.filePath(QStringLiteral("autostart/io.github.varno.Varno.desktop"));
   {
     TForm1 main;
-    auto* menu = main.findChild<QMenu*>(QStringLiteral("AutostartMenu"));
+    QMenu* menu = nullptr;
+    for (QAction* action : main.actions())
+      if (action->menu() != nullptr && action->menu()->objectName() == QStringLiteral("AutostartMenu")) menu = action->menu();
     ASSERT_NE(menu, nullptr);
     auto choice = [menu](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
     ASSERT_NE(choice("AutostartMini"), nullptr);
