@@ -364,7 +364,8 @@ TEST_F(HangingCommandTest, OneAtATimeEndedAtItsLimitAndNoneLeftAtTheEnd) {
       << notices.join('\n').toStdString();
 
   EndAlarmCommands();
-  for (const pid_t g : starts()) EXPECT_EQ(LiveInGroup(g), 0) << "group " << g << " outlived the program's end";
+  for (const pid_t g : starts())
+    EXPECT_TRUE(WaitUntil([g] { return LiveInGroup(g) == 0; }, 1000)) << "group " << g << " outlived the program's end";
   EXPECT_FALSE(AlarmCommandRunning(ReadingId::CpuTemp));
 }
 
@@ -388,7 +389,9 @@ TEST_F(StubbornCommandTest, EndedWithTheProgramEvenWhenItIgnoresSigterm) {
   took.start();
   EndAlarmCommands();
   EXPECT_LT(took.elapsed(), kAlarmCommandKillGraceMs + 1000);
-  EXPECT_EQ(LiveInGroup(starts().front()), 0);
+  // SIGKILL is certain but not instant: a killed process may still be on its way out for a moment.
+  EXPECT_TRUE(WaitUntil([this] { return LiveInGroup(starts().front()) == 0; }, 1000))
+      << LiveInGroup(starts().front()) << " left in the group";
   EXPECT_EQ(starts().size(), 1u);
 }
 }  // namespace
