@@ -15,7 +15,8 @@ double Shown(ReadingKind kind, double value, bool celsius) {
 }
 
 // One reading's runs of points: the samples of each slice of time give its lowest and its
-// highest (one point when they are equal); a slice without a value breaks the line. Slices are
+// highest (one point when they are equal); a slice without a value breaks the line, and so does
+// a time without samples (the program was not running), which is never bridged by a straight line. Slices are
 // fixed steps of the monotonic clock, not shares of the samples at hand, so a slice drawn once
 // keeps its points while the period slides on: a refresh changes only the newest slice and the
 // oldest, and the graph can add and drop points instead of drawing every line anew.
@@ -26,8 +27,10 @@ std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> s
   auto sliceOf = [sliceMs](std::int64_t steadyMs) {
     return steadyMs >= 0 ? steadyMs / sliceMs : -((-steadyMs + sliceMs - 1) / sliceMs);
   };
+  const std::int64_t joinedWithinMs = JoinedWithinMs(view);
   bool open = false;
   for (std::size_t begin = 0; begin < samples.size();) {
+    if (begin > 0 && samples[begin].steadyMs - samples[begin - 1].steadyMs > joinedWithinMs) open = false;
     const std::int64_t slice = sliceOf(samples[begin].steadyMs);
     std::size_t end = begin + 1;
     while (end < samples.size() && sliceOf(samples[end].steadyMs) == slice) ++end;
@@ -80,6 +83,15 @@ std::int64_t PeriodMs(HistoryPeriod period) {
       break;
   }
   return 24LL * 60 * 60 * 1000;
+}
+
+std::int64_t JoinedWithinMs(const HistoryView& view) {
+  // Twice the usual distance and a second more: a late pass or a minute closed a little late
+  // still joins, a stop of the program does not.
+  const std::int64_t every = view.period == HistoryPeriod::OneDay
+                                 ? HistoryStore::kMinuteMs
+                                 : std::max(view.sampleEveryMs, HistoryStore::kBackToBackSlotMs);
+  return 2 * every + 1000;
 }
 
 std::int64_t SliceMs(HistoryPeriod period) {

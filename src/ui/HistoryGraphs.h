@@ -18,6 +18,10 @@ struct HistoryView {
   std::int64_t nowSteadyMs = 0;
   std::int64_t nowWallMs = 0;
   bool celsius = true;
+  // How far apart the last hour's samples are when the program runs (the refresh interval, at
+  // least a second); the day's are a minute apart. Two samples much further apart mean the
+  // program was not running, or not reading, in between: the lines break there.
+  std::int64_t sampleEveryMs = HistoryStore::kMinuteMs;
   ReadingExtremes extremes;
   int cpuLimitC = 0;  // the alarm limits in °C and whether they are on
   int mbLimitC = 0;
@@ -27,6 +31,9 @@ struct HistoryView {
 
 // How long a period is, and its caption in the period choice.
 std::int64_t PeriodMs(HistoryPeriod period);
+
+// The longest time between two samples that a line still joins in a period's graph.
+std::int64_t JoinedWithinMs(const HistoryView& view);
 
 // The slice of time a line's point stands for in a period's graph (see kMaxSlicesPerLine).
 std::int64_t SliceMs(HistoryPeriod period);

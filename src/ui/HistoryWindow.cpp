@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QShortcut>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -126,6 +127,7 @@ void THistoryForm::Refresh() {
     wallOffsetMs_ = wallMs - view.nowSteadyMs;
   view.nowWallMs = view.nowSteadyMs + *wallOffsetMs_;
   view.celsius = Settings.MesUnits.load();
+  view.sampleEveryMs = std::max<std::int64_t>(Settings.Update.load(), HistoryStore::kBackToBackSlotMs);
   view.cpuLimitC = Settings.MaxCPUT.load();
   view.mbLimitC = Settings.MaxMBT.load();
   view.cpuAlarmOn = Settings.CPUEn.load();

@@ -125,6 +125,44 @@ TEST(HistoryGraphs, AGapBreaksTheLineAndSamplesBeforeThePeriodAreLeftOut) {
   EXPECT_EQ(ValuesOf(line), (std::vector<double>{40, 41, 42, 43}));
 }
 
+// A time without samples (the program stopped, or did not read) breaks every line instead of
+// being bridged by a straight line; samples at their usual distance, a late one included, join.
+struct AbsenceCase {
+  const char* name;
+  HistoryPeriod period;
+  std::int64_t sampleEveryMs;
+  std::vector<std::int64_t> ages;  // of the samples, oldest first
+  std::size_t runs;
+};
+class HistoryGraphAbsence : public ::testing::TestWithParam<AbsenceCase> {};
+
+TEST_P(HistoryGraphAbsence, BreaksTheLinesOnlyWhereThereWasNoData) {
+  const AbsenceCase& c = GetParam();
+  std::vector<HistoryStore::Sample> samples;
+  for (const std::int64_t age : c.ages) samples.push_back(SampleAt(age, 40));
+  HistoryView view = ViewOf(c.period);
+  view.sampleEveryMs = c.sampleEveryMs;
+  const HistoryChartData data = MakeHistoryChartData(samples, view);
+  for (const HistoryGraph& graph : data.graphs)
+    for (const HistoryGraph::Line& line : graph.lines)
+      EXPECT_EQ(line.runs.size(), c.runs) << line.name.toStdString();
+}
+
+constexpr std::int64_t kHour = 60 * kMinute;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryGraphAbsence,
+    ::testing::Values(
+        // The day: minutes until 9 h ago, five hours without the program, minutes again.
+        AbsenceCase{"DayWithFiveHoursAway", HistoryPeriod::OneDay, 1000,
+                    {9 * kHour + 2 * kMinute, 9 * kHour + kMinute, 9 * kHour, 4 * kHour, 4 * kHour - kMinute}, 2},
+        AbsenceCase{"DayMinutesInARow", HistoryPeriod::OneDay, 1000, {3 * kMinute, 2 * kMinute, kMinute, 0}, 1},
+        // The hour at a 1 s interval: a pass 2.5 s late still joins; a minute away does not.
+        AbsenceCase{"HourPassLate", HistoryPeriod::OneHour, 1000, {10'000, 9'000, 6'500, 5'500}, 1},
+        AbsenceCase{"HourMinuteAway", HistoryPeriod::OneHour, 1000, {70'000, 69'000, 9'000, 8'000}, 2},
+        // A 30 s refresh interval: samples 30 s apart are one line.
+        AbsenceCase{"HourSlowInterval", HistoryPeriod::OneHour, 30'000, {120'000, 90'000, 60'000, 30'000, 0}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HistoryGraphs, SamplesArePlacedByTheirAgeWhateverTheWallClockSaid) {
   // The wall clock was set back an hour after the first sample was taken.
   const std::vector<HistoryStore::Sample> samples = {SampleAt(2 * kMinute, 40, 0),
