@@ -14,7 +14,9 @@ import tempfile
 import threading
 import time
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from session_bus import BusService, check, failures, wait_until, xdotool
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -37,15 +39,7 @@ SERVER_XML = """
 """
 
 notifications = []  # (app, summary, body, urgency)
-owner = {}
 lock = threading.Lock()
-failures = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
 def on_call(conn, sender, path, iface, method, params, invocation):
@@ -61,45 +55,7 @@ def on_call(conn, sender, path, iface, method, params, invocation):
         invocation.return_value(GLib.Variant("(ssss)", ("fake", "varno-tests", "1", "1.2")))
 
 
-def serve(ready):
-    loop = GLib.MainLoop()
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    node = Gio.DBusNodeInfo.new_for_xml(SERVER_XML)
-    bus.register_object("/org/freedesktop/Notifications", node.interfaces[0], on_call, None, None)
-
-    def acquired(*_):
-        ready.set()
-
-    owner["id"] = Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
-                                                 acquired, None)
-    owner["context"] = GLib.MainContext.default()
-    loop.run()
-
-
-def stop_service():
-    """Gives up the service's name, as when the notification daemon goes away."""
-    done = threading.Event()
-
-    def unown():
-        Gio.bus_unown_name(owner["id"])
-        done.set()
-        return False
-
-    owner["context"].invoke_full(GLib.PRIORITY_DEFAULT, unown)
-    return done.wait(5)
-
-
-def wait_until(cond, seconds, step=0.1):
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return True
-        time.sleep(step)
-    return cond()
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+SERVICE = BusService(SERVER_XML, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", on_call)
 
 
 def window(title):
@@ -113,9 +69,7 @@ def picture(win):
 
 
 def main():
-    ready = threading.Event()
-    threading.Thread(target=serve, args=(ready,), daemon=True).start()
-    check(ready.wait(10), "the fake notification service owns its name on the test's session bus")
+    check(SERVICE.start(), "the fake notification service owns its name on the test's session bus")
 
     work = tempfile.mkdtemp(prefix="varno-alarm-e2e-")
     record = os.path.join(work, "calls")
@@ -203,7 +157,7 @@ def main():
         check(all(l.endswith("command, notification, switched off") for l in lines), "each says what was done")
 
         # No notification service any more: the alarm falls back to the box, and says so.
-        check(stop_service(), "the notification service goes away")
+        check(SERVICE.stop(), "the notification service goes away")
         set_board(60, 30)  # re-arms the CPU alarm
         time.sleep(1.0)
         set_board(75, 30)

@@ -18,6 +18,8 @@ import time
 
 from gi.repository import Gio, GLib
 
+from session_bus import BusService, check, failures, wait_until, xdotool
+
 PROGRAM = sys.argv[1]
 
 WATCHER_XML = """
@@ -36,14 +38,6 @@ WATCHER_XML = """
 """
 
 items = []  # (bus name, object path) of registered items
-failures = []
-state = {}
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
 def on_call(conn, sender, path, iface, method, params, invocation):
@@ -69,40 +63,7 @@ def on_get(conn, sender, path, iface, name):
     return None
 
 
-def serve(ready):
-    loop = GLib.MainLoop()
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
-    bus.register_object("/StatusNotifierWatcher", node.interfaces[0], on_call, on_get, None)
-    state["id"] = Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                                                 lambda *_: ready.set(), None)
-    state["context"] = GLib.MainContext.default()
-    loop.run()
-
-
-def stop_watcher():
-    done = threading.Event()
-
-    def unown():
-        Gio.bus_unown_name(state["id"])
-        done.set()
-        return False
-
-    state["context"].invoke_full(GLib.PRIORITY_DEFAULT, unown)
-    return done.wait(5)
-
-
-def wait_until(cond, seconds, step=0.1):
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return True
-        time.sleep(step)
-    return cond()
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+WATCHER = BusService(WATCHER_XML, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher", on_call, on_get)
 
 
 def visible(title):
@@ -193,9 +154,7 @@ def main():
     said = [l for l in output if "tray" in l.lower() or "statusnotifier" in l.lower()]
     check(not said, "without a tray nothing is said: %r" % said)
 
-    ready = threading.Event()
-    threading.Thread(target=serve, args=(ready,), daemon=True).start()
-    check(ready.wait(10), "the watcher owns its name on the test's session bus")
+    check(WATCHER.start(), "the watcher owns its name on the test's session bus")
 
     began = time.time()
     prog = start(work)
@@ -246,7 +205,7 @@ def main():
     finally:
         if prog.poll() is None:
             prog.kill()
-        stop_watcher()
+        WATCHER.stop()
     if failures:
         print("".join(output)[-4000:])
     for failure in failures:
