@@ -193,6 +193,24 @@ class Program:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def each_in_turn(args, display, settings):
+    """This program and, with --peer, the program of before, one of each in turn for --runs
+    rounds: yields the round, the label, the running program and its main window, and stops
+    the program when the caller is done with it."""
+    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
+    for run in range(args.runs):
+        for label, program in programs:
+            p = Program(program, args.display, settings=settings)
+            try:
+                w = wait_viewable(display, MAIN, 10)
+                if not w:
+                    raise SystemExit(f"{label}: the main window never appeared")
+                yield run + 1, label, p, w
+            finally:
+                p.stop()
+            time.sleep(0.5)
+
+
 def measure_startup(args, display):
     """Exec to the first viewable main window: the program, and with --peer and --bare the program of
     before and a bare Qt window, one of each in turn."""
@@ -246,29 +264,16 @@ def maps_charts(pid):
 
 
 def measure_history(args, display):
-    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
-    for run in range(args.runs):
-        for label, program in programs:  # interleaved: one of each in turn
-            p = Program(program, args.display, settings=["Update=1000"])
-            w = wait_viewable(display, MAIN, 10)
-            if not w:
-                raise SystemExit("the main window never appeared")
-            time.sleep(args.settle)
-            closed = rss_kb(p.proc.pid)
-            line = f"run {run + 1} {label}: never opened {closed / 1024:.1f} MB (Qt Charts mapped: {maps_charts(p.proc.pid)})"
-            if label == "this":
-                x, y = display.origin(w)
-                display.click(x + CPU_FAN[0], y + CPU_FAN[1])
-                time.sleep(0.05)
-                display.click(x + CPU_FAN[0], y + CPU_FAN[1])
-                if not wait_viewable(display, "History", 10):
-                    raise SystemExit("the history window never appeared")
-                time.sleep(5)
-                opened = rss_kb(p.proc.pid)
-                line += f"; opened {opened / 1024:.1f} MB (Qt Charts mapped: {maps_charts(p.proc.pid)})"
-            print(line, flush=True)
-            p.stop()
-            time.sleep(0.5)
+    for run, label, p, w in each_in_turn(args, display, ["Update=1000"]):
+        time.sleep(args.settle)
+        closed = rss_kb(p.proc.pid)
+        line = f"run {run} {label}: never opened {closed / 1024:.1f} MB (Qt Charts mapped: {maps_charts(p.proc.pid)})"
+        if label == "this":
+            open_history(display, w)
+            time.sleep(5)
+            opened = rss_kb(p.proc.pid)
+            line += f"; opened {opened / 1024:.1f} MB (Qt Charts mapped: {maps_charts(p.proc.pid)})"
+        print(line, flush=True)
 
 
 def thread_wakeups(pid):
@@ -297,27 +302,19 @@ def open_history(display, w):
 
 
 def measure_graphs(args, display):
-    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
-    for run in range(args.runs):
-        for label, program in programs:  # interleaved: one of each in turn
-            p = Program(program, args.display, settings=["Update=1000"])
-            w = wait_viewable(display, MAIN, 10)
-            if not w:
-                raise SystemExit("the main window never appeared")
-            open_history(display, w)
-            time.sleep(args.settle)
-            _, cpu0 = cpu_seconds(p.proc.pid)
-            threads0 = thread_wakeups(p.proc.pid)
-            time.sleep(args.seconds)
-            _, cpu1 = cpu_seconds(p.proc.pid)
-            threads1 = thread_wakeups(p.proc.pid)
-            p.stop()
-            woken = {t: threads1[t] - threads0.get(t, 0) for t in threads1}
-            busy = ", ".join(f"{t.split('/')[0]} {n / args.seconds:.1f}" for t, n in
-                             sorted(woken.items(), key=lambda item: -item[1]) if n > 0)
-            print(f"run {run + 1} {label}: history open at 1 s: {(cpu1 - cpu0) * 60 / args.seconds:.3f} s CPU a minute, "
-                  f"{sum(woken.values()) / args.seconds:.1f} wake-ups a second ({busy})", flush=True)
-            time.sleep(0.5)
+    for run, label, p, w in each_in_turn(args, display, ["Update=1000"]):
+        open_history(display, w)
+        time.sleep(args.settle)
+        _, cpu0 = cpu_seconds(p.proc.pid)
+        threads0 = thread_wakeups(p.proc.pid)
+        time.sleep(args.seconds)
+        _, cpu1 = cpu_seconds(p.proc.pid)
+        threads1 = thread_wakeups(p.proc.pid)
+        woken = {t: threads1[t] - threads0.get(t, 0) for t in threads1}
+        busy = ", ".join(f"{t.split('/')[0]} {n / args.seconds:.1f}" for t, n in
+                         sorted(woken.items(), key=lambda item: -item[1]) if n > 0)
+        print(f"run {run} {label}: history open at 1 s: {(cpu1 - cpu0) * 60 / args.seconds:.3f} s CPU a minute, "
+              f"{sum(woken.values()) / args.seconds:.1f} wake-ups a second ({busy})", flush=True)
 
 
 def measure_alarm(args, display):
@@ -325,21 +322,14 @@ def measure_alarm(args, display):
     main window the warning box appears (the box follows the sound's end, so the difference
     between two builds is the difference in getting the sound going) and the resident memory
     3 s after the box. With --peer, the program of before in turn."""
-    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else [])
-    for run in range(args.runs):
-        for label, program in programs:
-            p = Program(program, args.display, settings=["PlayW=True", "CPUEn=True", "MaxCPUT=1", "MBEn=False"])
-            if not wait_viewable(display, MAIN, 10):
-                raise SystemExit("the main window never appeared")
-            shown = time.monotonic()
-            if not wait_viewable(display, "Warning", 15):
-                raise SystemExit("the warning box never appeared")
-            box_ms = (time.monotonic() - shown) * 1000
-            time.sleep(3)
-            print(f"run {run + 1} {label}: warning box {box_ms:.0f} ms after the main window; resident memory "
-                  f"after the first alarm sound {rss_kb(p.proc.pid) / 1024:.1f} MB", flush=True)
-            p.stop()
-            time.sleep(0.5)
+    for run, label, p, _ in each_in_turn(args, display, ["PlayW=True", "CPUEn=True", "MaxCPUT=1", "MBEn=False"]):
+        shown = time.monotonic()
+        if not wait_viewable(display, "Warning", 15):
+            raise SystemExit("the warning box never appeared")
+        box_ms = (time.monotonic() - shown) * 1000
+        time.sleep(3)
+        print(f"run {run} {label}: warning box {box_ms:.0f} ms after the main window; resident memory "
+              f"after the first alarm sound {rss_kb(p.proc.pid) / 1024:.1f} MB", flush=True)
 
 
 def click_delays(display, rounds):
