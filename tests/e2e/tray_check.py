@@ -18,7 +18,7 @@ import time
 
 from gi.repository import Gio, GLib
 
-from session_bus import BusService, check, failures, wait_until, xdotool
+from session_bus import BusService, check, close_request, failures, wait_until, xdotool
 
 PROGRAM = sys.argv[1]
 
@@ -138,7 +138,7 @@ def main():
     with open(os.path.join(work, "VARNO.INI"), "w") as f:
         f.write("[Settings]\r\nMesUnits=True\r\nAlOntop=False\r\nTempAdj=0\r\nUpdate=200\r\n"
                 "MaxCPUT=70\r\nMaxMBT=60\r\nCPUEn=True\r\nMBEn=True\r\nPlayW=False\r\n"
-                "AlarmNotify=notify\r\n")
+                "AlarmNotify=notify\r\nCloseToTray=True\r\n")
 
     # Without a watcher: no icon, nothing said, the window up as fast as ever.
     set_board(50)
@@ -149,8 +149,16 @@ def main():
     check(wait_until(lambda: visible("VARNO Monitor"), 15), "without a tray the main window is shown")
     without = time.time() - began
     time.sleep(1.0)
-    prog.terminate()
-    prog.wait(5)
+    # CloseToTray without a tray: the close control still ends the program, nothing is lost.
+    check(close_request(xdotool("search", "--onlyvisible", "--name", "^VARNO Monitor$").split()[0]),
+          "a close request is sent")
+    try:
+        code = prog.wait(5)
+        check(code == 0, "without a tray the close control ends the program (%r)" % code)
+    except subprocess.TimeoutExpired:
+        check(False, "without a tray the close control ends the program")
+        prog.terminate()
+        prog.wait(5)
     said = [l for l in output if "tray" in l.lower() or "statusnotifier" in l.lower()]
     check(not said, "without a tray nothing is said: %r" % said)
 
@@ -192,6 +200,13 @@ def main():
         check(wait_until(lambda: not visible("VARNO Monitor"), 5), "Activate hides the monitor")
         item_call("Activate", (0, 0), "(ii)")
         check(wait_until(lambda: visible("VARNO Monitor"), 5), "Activate shows it again")
+        # CloseToTray with a tray: the close control hides the monitor and the program goes on.
+        close_request(xdotool("search", "--onlyvisible", "--name", "^VARNO Monitor$").split()[0])
+        check(wait_until(lambda: not visible("VARNO Monitor"), 5), "the close control hides the monitor")
+        time.sleep(0.5)
+        check(prog.poll() is None, "and the program goes on")
+        item_call("Activate", (0, 0), "(ii)")
+        check(wait_until(lambda: visible("VARNO Monitor"), 5), "Activate brings it back")
 
         check(menu_click("Exit"), "the menu has Exit")
         try:
