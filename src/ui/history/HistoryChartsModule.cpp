@@ -20,6 +20,29 @@ namespace {
 
 constexpr qreal kLegendWidth = 250;
 
+// The chart's background is the view's own widget background in one plain colour: a fill of
+// whole pixels that the raster engine does at once, where the chart's antialiased gradient
+// rectangle is handed in slices to the thread pool, waking it at every redraw.
+class PlainBackgroundView final : public QChartView {
+ public:
+  PlainBackgroundView(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
+    const QBrush themed = chart->backgroundBrush();
+    // A theme's gradient runs between close shades: its middle stands for it.
+    QColor colour = themed.color();
+    if (const QGradient* gradient = themed.gradient(); gradient != nullptr && !gradient->stops().isEmpty()) {
+      const QGradientStops stops = gradient->stops();
+      colour = stops[stops.size() / 2].second;
+    }
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    viewport()->setPalette(palette);
+    viewport()->setAutoFillBackground(true);
+    setBackgroundBrush(Qt::NoBrush);
+    chart->setBackgroundVisible(false);
+  }
+};
+
 class ChartsWidget final : public QWidget, public HistoryCharts {
  public:
   explicit ChartsWidget(QWidget* parent) : QWidget(parent) {
@@ -52,7 +75,7 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto* view = new QChartView(chart, this);
+    auto* view = new PlainBackgroundView(chart, this);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(160);
     view->setObjectName(QStringLiteral("Graph%1").arg(views_.size() + 1));
