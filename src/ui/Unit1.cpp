@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,7 @@
 #include "CommandLine.h"
 #include "IniFile.h"
 #include "MonitorState.h"
+#include "ReadingsPass.h"
 #include "ReadingsPresenter.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
@@ -115,6 +117,44 @@ void TForm1::AddAutostartMenu() {
   addAction(menu->menuAction());
 }
 
+namespace {
+
+// Runs a function once, just after the first of some windows has been painted: for what the
+// first window on screen does not need and may take a while (asking the session bus for a tray).
+class AfterFirstPaint final : public QObject {
+ public:
+  AfterFirstPaint(QObject* owner, std::initializer_list<QWidget*> windows, std::function<void()> then)
+      : QObject(owner), then_(std::move(then)) {
+    for (QWidget* window : windows)
+      if (window != nullptr) window->installEventFilter(this);
+  }
+
+ private:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && then_) {
+      // After this paint has reached the screen, not within it.
+      QTimer::singleShot(0, this, [this, then = std::move(then_)] {
+        then();
+        deleteLater();
+      });
+      then_ = nullptr;
+    }
+    return false;
+  }
+
+  std::function<void()> then_;
+};
+
+}  // namespace
+
+void TForm1::PassShown(const ReadingsPass& pass) {
+  if (lastPass_ == nullptr)
+    lastPass_ = std::make_unique<ReadingsPass>(pass);
+  else
+    *lastPass_ = pass;
+  if (tray_ != nullptr) tray_->Show(pass);
+}
+
 TForm1::~TForm1() {
   StopMonitoring();
   tray_.reset();
@@ -194,7 +234,12 @@ void TForm1::Form1OnSetupShow() {
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
   THR->KeepHistoryFile(ini);
-  tray_ = TTrayIcon::Create(*this, LoadTraySettings(ini));
+  // The panel icon asks the session bus for a tray, which can take longer than the window
+  // itself: it comes once the monitor is on screen.
+  new AfterFirstPaint(this, {this, Form3}, [this, settings = LoadTraySettings(ini)] {
+    tray_ = TTrayIcon::Create(*this, settings);
+    if (tray_ != nullptr && lastPass_ != nullptr) tray_->Show(*lastPass_);
+  });
   if (MonitorStarted) MonitorStarted(ini, *THR);
 }
 
@@ -212,7 +257,7 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
   QPointer<TForm1> window(&main);
   PassHandoff handoff([presenter, window](const ReadingsPass& pass) {
     presenter->Show(pass);
-    if (window && window->Tray() != nullptr) window->Tray()->Show(pass);
+    if (window) window->PassShown(pass);
   });
   AlarmTargets alarms;
   alarms.AudioD1 = main.AudioD1;

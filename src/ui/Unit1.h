@@ -21,6 +21,7 @@ class TForm2;
 class TForm3;
 class TLMThread;
 class TTrayIcon;
+struct ReadingsPass;
 
 class TForm1 : public TForm, public Ui::Form1 {
   Q_OBJECT
@@ -52,13 +53,18 @@ class TForm1 : public TForm, public Ui::Form1 {
   // The status line's text while the sensors answer: the program and its reading source.
   static QString CreditLine(const QString& source);
 
-  // The panel icon, made by the setup where the desktop has a tray (else null).
+  // The panel icon, made once the monitor is first on screen where the desktop has a tray
+  // (else null).
   TTrayIcon* Tray() const { return tray_.get(); }
+  // A pass the windows have just shown: the panel icon shows it too, and a panel icon made
+  // later starts with the last one.
+  void PassShown(const ReadingsPass& pass);
 
  private:
   void AddWindowMenu();
   void AddAutostartMenu();
   std::unique_ptr<TTrayIcon> tray_;
+  std::unique_ptr<ReadingsPass> lastPass_;
   // A popup of its own, not a child of the window: the window's children are its components.
   std::unique_ptr<QMenu> autostartMenu_;
 
