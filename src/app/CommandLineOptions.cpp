@@ -257,9 +257,10 @@ QString ExporterUsageText() {
   QString out = QStringLiteral(
       "Usage: varno-exporter [options]\n"
       "\n"
-      "Reads the mainboard's temperatures, fan speeds and supply voltages without windows,\n"
-      "serves them at /metrics (Prometheus) and /readings.json, keeps the history file and\n"
-      "reports alarms as lines on standard error, until SIGTERM, SIGINT or SIGHUP.\n"
+      "Reads the mainboard's temperatures, fan speeds and supply voltages without\n"
+      "windows, serves them at /metrics (Prometheus) and /readings.json, keeps the\n"
+      "history file and reports alarms as lines on standard error, until SIGTERM,\n"
+      "SIGINT or SIGHUP.\n"
       "\n");
   for (const OptionSpec& spec : kOptions) {
     if (ExporterTakes(spec)) AppendUsageEntry(out, Synopsis(spec), ExporterHelp(spec));
@@ -267,7 +268,8 @@ QString ExporterUsageText() {
   out += QStringLiteral(
       "\n"
       "A required value is given as --option=VALUE or --option VALUE, an optional one\n"
-      "only as --option=VALUE. The settings are those of varno(1), in the same VARNO.INI.\n");
+      "only as --option=VALUE. The settings are those of varno(1), in the same\n"
+      "VARNO.INI.\n");
   return out;
 }
 
