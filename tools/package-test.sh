@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package as a user gets it: builds it with dpkg-buildpackage from a clean copy of
-# the tree, checks it (lintian pedantic, the hardening of every binary, desktop entry, AppStream
-# file, manual page, the service unit's verification and security score), installs it with
-# apt-get, checks the port helper's group, mode and capabilities, starts the installed program
+# The Debian packages as a user gets them (varno, the desktop program, and varno-exporter, the
+# program without windows with the service and the port helper): builds them with
+# dpkg-buildpackage from a clean copy of the tree, checks them (lintian pedantic, the exporter's
+# dependencies free of the libraries of windows and sound, the hardening of every binary, desktop
+# entry, AppStream file, manual pages, the service unit's verification and security score),
+# installs them with apt-get, checks the port helper's group, mode and capabilities, starts the installed program
 # as the desktop menu would (fresh home, empty current directory, under Xvfb), removes it (no
-# file and no link to its units left) and purges it, and lists what is left. Installs and
+# file and no link to its units left) and purges them, and lists what is left. Installs and
 # removes a package: run as root, on a CI machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "package-test: must run as root (it installs a package)" >&2; exit 1; }
-if dpkg-query -W -f='${Status}' varno 2>/dev/null | grep -q "install ok installed"; then
-  echo "package-test: varno is already installed here; not touching it" >&2
-  exit 1
-fi
+for package in varno varno-exporter; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    echo "package-test: $package is already installed here; not touching it" >&2
+    exit 1
+  fi
+done
 
 # Where the package is built: a copy of the tracked (and new, not ignored) files, so nothing of
 # a developer's build folders gets in. The compiler cache, when the caller set one up
@@ -34,18 +38,31 @@ if ! (cd "$out/varno" && dpkg-buildpackage -us -uc -b -j"$(nproc)") > "$out/buil
   tail -50 "$out/build.log" >&2
   fail "dpkg-buildpackage failed (the whole log: $out/build.log)"
 fi
-debs=("$out"/varno_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one varno_*.deb in $out"
-deb=$(cd "$out" && pwd)/$(basename "${debs[0]}")
+one_deb() {
+  local debs=("$out"/"$1"_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one $1_*.deb in $out"
+  echo "$(cd "$out" && pwd)/$(basename "${debs[0]}")"
+}
+deb=$(one_deb varno)
+exporter_deb=$(one_deb varno-exporter)
 changes=("$out"/varno_*.changes)
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --info "$exporter_deb" | sed -n '/Package:/,$p'
 
-step "lintian -I --pedantic (every tag fails, but those debian/varno.lintian-overrides explains)"
+step "varno-exporter depends on no library of windows, pictures or sound"
+exporter_depends=$(dpkg-deb --field "$exporter_deb" Depends)
+echo "Depends: $exporter_depends"
+forbidden=$(tr ',' '\n' <<<"$exporter_depends" | grep -Ei 'libqt6(widgets|gui|multimedia|opengl|charts)|gstreamer|libpulse|libx11|libxcb|libgl1|libegl|libopengl' || true)
+[ -z "$forbidden" ] || fail "varno-exporter depends on: $forbidden"
+dpkg-deb --field "$deb" Depends | grep -q "varno-exporter (= " || fail "varno does not depend on its varno-exporter"
+
+step "lintian -I --pedantic (every tag fails, but those debian/varno-exporter.lintian-overrides explains)"
 lintian -I --pedantic --fail-on error,warning,info,pedantic "${changes[0]}"
 
 step "hardening: full RELRO and bindnow on every binary, PIE and fortify on the programs"
 unpacked="$out/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
+dpkg-deb -x "$exporter_deb" "$unpacked"
 # (grep reads all of its input: with pipefail, grep -q ending early would fail the pipe.)
 elves=0
 while IFS= read -r -d '' f; do
@@ -64,9 +81,11 @@ done < <(find "$unpacked" -type f -print0)
 [ "$elves" -ge 3 ] || fail "only $elves binaries in the package"
 readelf -hW "$unpacked$helper" | grep 'Position-Independent Executable' >/dev/null || fail "$helper is not PIE"
 
-step "manual page"
-warnings=$(MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/varno.1.gz" 2>&1 >/dev/null)
-[ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+step "manual pages"
+for page in varno varno-exporter; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$page.1: $warnings" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 xvfb=""
@@ -75,27 +94,32 @@ cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
-  if dpkg-query -W varno >/dev/null 2>&1; then
-    apt-get -o DPkg::Lock::Timeout=600 purge -y -q varno >/dev/null || true
+  if dpkg-query -W varno >/dev/null 2>&1 || dpkg-query -W varno-exporter >/dev/null 2>&1; then
+    apt-get -o DPkg::Lock::Timeout=600 purge -y -q varno varno-exporter >/dev/null || true
   fi
 }
 trap cleanup EXIT
 
 step "apt-get install"
 (cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive \
-  apt-get -o DPkg::Lock::Timeout=600 install -y -q "./$(basename "$deb")")
+  apt-get -o DPkg::Lock::Timeout=600 install -y -q "./$(basename "$deb")" "./$(basename "$exporter_deb")")
 dpkg -L varno > "$work/files"
+dpkg -L varno-exporter > "$work/exporter-files"
 
 step "installed files"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 for f in /usr/bin/varno /usr/share/varno/sounds/CPUWarn.Wav /usr/share/varno/sounds/MBWarn.Wav \
          /usr/share/man/man1/varno.1.gz /usr/share/icons/hicolor/scalable/apps/$app_id.svg \
-         /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png \
+         /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png; do
+  grep -qx "$f" "$work/files" || { echo "package-test: $f is not in varno" >&2; exit 1; }
+done
+for f in /usr/bin/varno-exporter /usr/share/man/man1/varno-exporter.1.gz \
          /usr/share/varno/prometheus/varno.rules.yml "$helper" "$unit" "$user_unit"; do
-  grep -qx "$f" "$work/files" || { echo "package-test: $f is not in the package" >&2; exit 1; }
+  grep -qx "$f" "$work/exporter-files" || { echo "package-test: $f is not in varno-exporter" >&2; exit 1; }
 done
 MANWIDTH=80 man --warnings varno >/dev/null
+MANWIDTH=80 man --warnings varno-exporter >/dev/null
 
 step "the port helper: root:varno 0750 with its two capabilities; the group has no member"
 getent group varno >/dev/null || fail "no group varno"
@@ -113,7 +137,7 @@ runuser -u nobody -g nogroup -G varno -- "$helper" --version | grep -q '^varno-p
   fail "a member of varno cannot run $helper"
 
 step "the service units: systemd-analyze verify, and the system unit's security score"
-grep -qx 'ExecStart=/usr/bin/varno --headless --serve=127.0.0.1:9873' "$unit" || fail "$unit: ExecStart"
+grep -qx 'ExecStart=/usr/bin/varno-exporter --serve=127.0.0.1:9873' "$unit" || fail "$unit: ExecStart"
 systemd-analyze verify "$unit"
 mkdir -m 700 "$work/user-runtime"
 XDG_RUNTIME_DIR="$work/user-runtime" systemd-analyze --user verify "$user_unit"
@@ -127,6 +151,12 @@ step "the installed program"
 (cd / && /usr/bin/varno --version) | grep -qx "varno [0-9.]*"
 (cd / && /usr/bin/varno --list-sensors) > "$work/list-sensors.txt"
 head -5 "$work/list-sensors.txt"
+(cd / && /usr/bin/varno-exporter --version) | grep -qx "varno-exporter [0-9.]*"
+# What the installed exporter loads, every library through its dependencies.
+if ldd /usr/bin/varno-exporter | grep -Ei 'libQt6(Widgets|Gui|Multimedia)|libgst|libpulse'; then
+  fail "the installed varno-exporter loads a library of windows or sound"
+fi
+echo "varno-exporter loads: $(ldd /usr/bin/varno-exporter | awk '{print $1}' | tr '\n' ' ')"
 
 step "started from the desktop entry: fresh home, empty current directory"
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop" | head -1)
@@ -187,7 +217,7 @@ xvfb=""
 step "apt-get remove (with both units enabled, as an administrator would)"
 systemctl enable varno.service
 systemctl --global enable varno.service
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 remove -y -q varno
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 remove -y -q varno varno-exporter
 left=0
 while IFS= read -r path; do
   [ -e "$path" ] || [ -L "$path" ] || continue
@@ -197,17 +227,19 @@ while IFS= read -r path; do
   if [ -d "$path" ] && [ -n "$(ls -A "$path")" ]; then continue; fi
   echo "package-test: left behind: $path" >&2
   left=1
-done < "$work/files"
+done < <(cat "$work/files" "$work/exporter-files")
 [ "$left" -eq 0 ]
-echo "none of the $(wc -l < "$work/files") paths of the package is left"
+echo "none of the $(cat "$work/files" "$work/exporter-files" | wc -l) paths of the packages is left"
 links=$(find /etc/systemd -name 'varno*')
 [ -z "$links" ] || fail "links left in /etc/systemd: $links"
 echo "no link to its units is left in /etc/systemd"
 [ -f "$ini" ]  # the user's settings stay
 
 step "apt-get purge"
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -q varno
-dpkg-query -W varno >/dev/null 2>&1 && fail "dpkg still knows varno: $(dpkg-query -W -f='${Status}' varno)"
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -q varno varno-exporter
+for package in varno varno-exporter; do
+  dpkg-query -W "$package" >/dev/null 2>&1 && fail "dpkg still knows $package: $(dpkg-query -W -f='${Status}' "$package")"
+done
 dpkg-statoverride --list "$helper" >/dev/null && fail "the override of $helper is left"
 for path in /var/lib/varno /var/lib/private/varno /var/lib/systemd/deb-systemd-helper-enabled/varno.service.dsh-also; do
   [ -e "$path" ] && fail "left after purge: $path"

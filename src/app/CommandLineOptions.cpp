@@ -240,21 +240,55 @@ QString UsageText() {
   return out;
 }
 
-QString ManualOptions() {
+namespace {
+
+// An option's help for the exporter, which always serves.
+QString ExporterHelp(const OptionSpec& spec) {
+  if (QLatin1String(spec.longName) == QLatin1String("serve"))
+    return QStringLiteral("Serve at ADDRESS:PORT (wins over the Serve setting); without either, at 127.0.0.1:9873.");
+  return QString::fromLatin1(spec.help);
+}
+
+}  // namespace
+
+bool ExporterTakes(const OptionSpec& spec) { return QLatin1String(spec.longName) != QLatin1String("headless"); }
+
+QString ExporterUsageText() {
+  QString out = QStringLiteral(
+      "Usage: varno-exporter [options]\n"
+      "\n"
+      "Reads the mainboard's temperatures, fan speeds and supply voltages without\n"
+      "windows, serves them at /metrics (Prometheus) and /readings.json, keeps the\n"
+      "history file and reports alarms as lines on standard error, until SIGTERM,\n"
+      "SIGINT or SIGHUP.\n"
+      "\n");
+  for (const OptionSpec& spec : kOptions) {
+    if (ExporterTakes(spec)) AppendUsageEntry(out, Synopsis(spec), ExporterHelp(spec));
+  }
+  out += QStringLiteral(
+      "\n"
+      "A required value is given as --option=VALUE or --option VALUE, an optional one\n"
+      "only as --option=VALUE. The settings are those of varno(1), in the same\n"
+      "VARNO.INI.\n");
+  return out;
+}
+
+QString ManualOptions(bool exporter) {
   QString out;
   auto entry = [&out](const QString& tag, const QString& help) {
     out += QStringLiteral(".TP\n") + tag + QLatin1Char('\n') + TroffText(help) + QLatin1Char('\n');
   };
-  entry(QStringLiteral("\\fBMINI\\fR"), QString::fromLatin1(kMiniWordHelp));
+  if (!exporter) entry(QStringLiteral("\\fBMINI\\fR"), QString::fromLatin1(kMiniWordHelp));
   for (const OptionSpec& spec : kOptions) {
+    if (exporter && !ExporterTakes(spec)) continue;
     QString tag = spec.shortName != nullptr ? QStringLiteral("\\fB\\-%1\\fR, ").arg(QLatin1String(spec.shortName)) : QString();
     tag += QStringLiteral("\\fB\\-\\-%1\\fR").arg(TroffText(QLatin1String(spec.longName)));
     if (spec.valueName != nullptr) {
       const QString value = QStringLiteral("=\\fI%1\\fR").arg(QLatin1String(spec.valueName));
       tag += spec.valueOptional ? QStringLiteral("[") + value + QStringLiteral("]") : value;
     }
-    entry(tag, QString::fromLatin1(spec.help));
+    entry(tag, exporter ? ExporterHelp(spec) : QString::fromLatin1(spec.help));
   }
-  entry(QStringLiteral("\\fB\\-\\-\\fR"), QString::fromLatin1(kEndOfOptionsHelp));
+  if (!exporter) entry(QStringLiteral("\\fB\\-\\-\\fR"), QString::fromLatin1(kEndOfOptionsHelp));
   return out;
 }

@@ -52,8 +52,15 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
 // The usage text of --help, from the table.
 QString UsageText();
 
+// The options varno-exporter takes: all but --headless (it never has windows) and the words.
+bool ExporterTakes(const OptionSpec& spec);
+
+// The usage text of varno-exporter --help, from the same table.
+QString ExporterUsageText();
+
 // Text for troff: backslashes and minus signs escaped, no control line by accident.
 QString TroffText(QString text);
 
-// The options as manual-page (troff) text for the OPTIONS section, from the table.
-QString ManualOptions();
+// The options as manual-page (troff) text for the OPTIONS section, from the table; with
+// exporter, those of varno-exporter.
+QString ManualOptions(bool exporter = false);

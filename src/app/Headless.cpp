@@ -91,7 +91,7 @@ std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const 
     text = options.serveAt.value_or("");
   } else {
     text = settings.ReadString(kSection, kServeKey, "");
-    if (text.empty()) return std::nullopt;
+    if (text.empty() && !options.serveByDefault) return std::nullopt;
   }
   std::string error;
   std::optional<ServeAddress> where = ParseServeAddress(text, error);
@@ -197,7 +197,7 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   // The first pass before the export listens: its first answer carries readings. The
   // interval's sleep then comes before the thread's first cycle of its own.
   thread.RunCycle();
-  const bool serveWanted = options.serve || !ini.ReadString(kSection, kServeKey, "").empty();
+  const bool serveWanted = options.serve || options.serveByDefault || !ini.ReadString(kSection, kServeKey, "").empty();
   std::unique_ptr<MetricsServer> server = StartExport(options, ini, thread, err);
   // Asked for and not possible (said on err): end rather than run without it.
   if (serveWanted && !server) return 1;

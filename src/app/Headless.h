@@ -19,13 +19,15 @@ struct ExportOptions {
   std::optional<std::string> sensorsConfig;  // --sensors-config
   bool serve = false;                // --serve given
   std::optional<std::string> serveAt;  // its =ADDRESS:PORT
+  bool serveByDefault = false;         // neither --serve nor Serve=: serve at the default address
 };
 
 // The LM78 port source; starts the port helper as the process's port driver unless a driver
 // (the simulated board) is open already.
 std::unique_ptr<ReadingSource> MakePortSourceThroughHelper();
 
-// Where to serve: --serve[=ADDRESS:PORT] wins over the Serve setting; neither: nowhere.
+// Where to serve: --serve[=ADDRESS:PORT] wins over the Serve setting; neither: nowhere, or the
+// default address when serveByDefault.
 // Reports a malformed address to err and returns nullopt.
 std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings, std::FILE* err);
 

@@ -37,11 +37,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   QString page = QString::fromUtf8(in.readAll());
-  if (!page.contains(QStringLiteral("{{OPTIONS}}\n")) || !page.contains(QStringLiteral("{{SETTINGS}}\n"))) {
+  // varno-exporter's page has its own options in place of the program's.
+  const bool exporter = page.contains(QStringLiteral("{{EXPORTER_OPTIONS}}\n"));
+  const QString options = exporter ? QStringLiteral("{{EXPORTER_OPTIONS}}\n") : QStringLiteral("{{OPTIONS}}\n");
+  if (!page.contains(options) || !page.contains(QStringLiteral("{{SETTINGS}}\n"))) {
     std::fprintf(stderr, "varno-manpage: %s lacks a line {{OPTIONS}} or {{SETTINGS}}\n", argv[1]);
     return 1;
   }
-  page.replace(QStringLiteral("{{OPTIONS}}\n"), ManualOptions());
+  page.replace(options, ManualOptions(exporter));
   page.replace(QStringLiteral("{{SETTINGS}}\n"), ManualSettings());
   QFile out(QString::fromLocal8Bit(argv[2]));
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(page.toUtf8()) < 0) {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "AlarmBoxes.h"
 #include "AlarmSettings.h"
 #include "AlarmWindows.h"
 #include "Autostart.h"
@@ -259,6 +260,8 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
     presenter->Show(pass);
     if (window) window->PassShown(pass);
   });
+  // With windows, an alarm's box, sound and the dialog's switch are theirs.
+  UseAlarmBoxes();
   AlarmTargets alarms;
   alarms.AudioD1 = main.AudioD1;
   alarms.CPUEnBox = settings ? settings->CPUEn : nullptr;

@@ -108,4 +108,23 @@ TEST(Usage, ListsEveryOptionOfTheTableInBothPlaces) {
   for (const QString& line : usage.split(QLatin1Char('\n'))) EXPECT_LE(line.size(), 80) << line.toStdString();
 }
 
+// varno-exporter's --help and manual list exactly the options it takes: --headless and the
+// MINI word belong to the program with windows, and the end of the options would only let
+// words in, which it refuses.
+TEST(Usage, ExporterListsOnlyWhatItTakes) {
+  const QString usage = ExporterUsageText();
+  const QString manual = ManualOptions(/*exporter=*/true);
+  for (const OptionSpec& spec : ProgramOptions()) {
+    const QString name = QStringLiteral("--") + QLatin1String(spec.longName);
+    const bool takes = QLatin1String(spec.longName) != QLatin1String("headless");
+    EXPECT_EQ(usage.contains(name), takes) << spec.longName;
+    EXPECT_EQ(manual.contains(TroffText(name)), takes) << spec.longName;
+  }
+  for (const QString& text : {usage, manual}) {
+    EXPECT_FALSE(text.contains(QLatin1String("MINI"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("end of the options"), Qt::CaseInsensitive)) << text.toStdString();
+  }
+  for (const QString& line : usage.split(QLatin1Char('\n'))) EXPECT_LE(line.size(), 80) << line.toStdString();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "AlarmBoxes.h"
 #include "AudioModule.h"
 #include "SettingsPath.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   // The test programs do not lie beside the audio module the program finds there.
   platform::setAudioModulePath(QStringLiteral(VARNO_AUDIO_MODULE));
   QApplication app(argc, argv);
+  // The alarms under test show their boxes and play their sounds as the windows have them.
+  UseAlarmBoxes();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

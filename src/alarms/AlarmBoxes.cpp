@@ -7,12 +7,14 @@
 #include <QTimer>
 #include <array>
 #include <deque>
+#include <memory>
 
 #include "Alarms.h"
 #include "Components.h"
 #include "GuiThread.h"
 #include "MessageBoxes.h"
 #include "TAudioDevice.h"
+#include "TThread.h"
 
 namespace {
 
@@ -82,22 +84,51 @@ void nextTurn() {
   }
 }
 
+// The windows' side of the alarms: the queue above, the sounds and the dialog's switches.
+class Boxes final : public AlarmDesk {
+ public:
+  bool Pending(ReadingId id) const override { return pending[IndexOf(id)].load(); }
+
+  bool Queue(AlarmBoxRequest request) override {
+    if (pending[IndexOf(request.id)].exchange(true)) return false;
+    platform::postToGui(QCoreApplication::instance(), [request = std::move(request)]() mutable {
+      turns().waiting.push_back(std::move(request));
+      nextTurn();
+    });
+    return true;
+  }
+
+  void StartSound(TAudioDevice* device, const QString& name) override {
+    QPointer<TAudioDevice> target(device);
+    platform::postToGui(QCoreApplication::instance(), [target, name] {
+      if (!target.isNull()) startSound(target.data(), name);
+    });
+  }
+
+  void SetSwitch(TCheckBox* box, bool on) override {
+    QPointer<TCheckBox> target(box);
+    platform::postToGui(QCoreApplication::instance(), [target, on] {
+      if (!target.isNull()) target->setChecked(on);
+    });
+  }
+};
+
 }  // namespace
 
-bool AlarmBoxPending(ReadingId id) { return pending[IndexOf(id)].load(); }
-
-bool QueueAlarmBox(AlarmBoxRequest request) {
-  if (pending[IndexOf(request.id)].exchange(true)) return false;
-  platform::postToGui(QCoreApplication::instance(), [request = std::move(request)]() mutable {
-    turns().waiting.push_back(std::move(request));
-    nextTurn();
-  });
-  return true;
+void UseAlarmBoxes() {
+  static Boxes boxes;
+  UseAlarmDesk(&boxes);
 }
 
-void StartAlarmSoundLater(TAudioDevice* device, const QString& name) {
-  QPointer<TAudioDevice> target(device);
-  platform::postToGui(QCoreApplication::instance(), [target, name] {
-    if (!target.isNull()) startSound(target.data(), name);
-  });
+void WaitForSoundEnd(TThread& thread, TAudioDevice& device) {
+  using State = TAudioDevice::PlayState;
+  for (;;) {
+    // Shared with the GUI side, which may still run after this thread gave up waiting.
+    auto state = std::make_shared<std::atomic<State>>(State::Closed);
+    TAudioDevice* dev = &device;
+    if (!thread.Synchronize([dev, state] { state->store(dev->State()); })) return;
+    // Stopped: the sound has ended. Error or Closed: nothing is playing or ever will.
+    if (state->load() != State::Playing) return;
+    if (!thread.Sleep(kSoundPollMs)) return;
+  }
 }

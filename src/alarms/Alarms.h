@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two temperature alarms (CPU, mainboard) and the wait for the end of an alarm sound.
+// The two temperature alarms (CPU, mainboard).
 #pragma once
 
 #include <QString>
@@ -55,11 +55,6 @@ QString TemperatureAlarmText(const char* message, int valueC, int limitC, bool i
 // there and disarms at once.
 void CheckAlarms(TThread& thread, const AlarmTargets& targets, std::optional<int> cpuC,
                  std::optional<int> mainboardC);
-
-// Waits on thread until device has stopped playing: tests its state (on the GUI thread) and,
-// while it is playing, sleeps 500 ms and tests again. Also ends when the device can play
-// nothing (its error or closed state) and as soon as the thread is terminated.
-void WaitForSoundEnd(TThread& thread, TAudioDevice& device);
 
 // The file an alarm plays for a sound name from the settings: a relative name that is not
 // found in the current directory is taken from the program's own directory (the build tree

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two temperature alarms (CPU, mainboard) and the wait for the end of an alarm sound.
+// The two temperature alarms (CPU, mainboard).
 #include "Alarms.h"
 
 #include <QCoreApplication>
@@ -8,20 +8,14 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
-#include <memory>
 
-#include "AlarmBoxes.h"
+#include "AlarmDesk.h"
 #include "AlarmLog.h"
 #include "CycleText.h"
-#include "Components.h"
 #include "ReadingTable.h"
 #include "SettingsRecord.h"
-#include "TAudioDevice.h"
 
 namespace {
-
-// Polling period of the wait for the end of a sound.
-constexpr int kSoundPollMs = 500;
 
 struct Alarm {
   ReadingId id;
@@ -86,19 +80,6 @@ std::string AlarmLine(const char* readingKey, const std::string& value, const st
                       const std::string& text) {
   const std::string time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
   return time + " varno: alarm: " + readingKey + " " + value + " reached its limit " + limit + ": " + text;
-}
-
-void WaitForSoundEnd(TThread& thread, TAudioDevice& device) {
-  using State = TAudioDevice::PlayState;
-  for (;;) {
-    // Shared with the GUI side, which may still run after this thread gave up waiting.
-    auto state = std::make_shared<std::atomic<State>>(State::Closed);
-    TAudioDevice* dev = &device;
-    if (!thread.Synchronize([dev, state] { state->store(dev->State()); })) return;
-    // Stopped: the sound has ended. Error or Closed: nothing is playing or ever will.
-    if (state->load() != State::Playing) return;
-    if (!thread.Sleep(kSoundPollMs)) return;
-  }
 }
 
 QString ResolveSoundFile(const QString& name) {

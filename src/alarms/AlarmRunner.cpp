@@ -8,14 +8,12 @@
 #include <limits>
 #include <memory>
 
-#include "AlarmBoxes.h"
+#include "AlarmDesk.h"
 #include "AlarmCommand.h"
 #include "AlarmLog.h"
 #include "AlarmSettings.h"
-#include "Components.h"
 #include "DesktopNotifier.h"
 #include "GuiThread.h"
-#include "MessageBoxes.h"
 #include "SettingsRecord.h"
 
 namespace {
@@ -102,7 +100,7 @@ void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Read
     TCheckBox* box = id == ReadingId::CpuTemp ? targets.CPUEnBox : targets.MBEnBox;
     // The record at once, so the next cycle sees it; the dialog's box follows on the GUI thread.
     armed->store(true);
-    if (box != nullptr) PostToGui([box] { box->setChecked(true); });
+    SetAlarmSwitchLater(box, true);
   }
 
   for (const AlarmEvent& event : decision.fire) {
@@ -182,7 +180,7 @@ void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Read
     } else if (!box) {
       if (sound) StartAlarmSoundLater(targets.AudioD1, soundFile);
       if (armed != nullptr) armed->store(false);
-      if (dialogBox != nullptr) PostToGui([dialogBox] { dialogBox->setChecked(false); });
+      SetAlarmSwitchLater(dialogBox, false);
     }
   }
 }

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// AlarmDesk: what an alarm asks of the windows (its warning box, its sound, the settings
+// dialog's switch), reached through the one desk the program has put in place. Without one (no
+// windows) no box is ever pending or queued, no sound is started and no switch is touched.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <optional>
+
+#include "ReadingTable.h"
+
+class TAudioDevice;
+class TCheckBox;
+
+// One alarm's turn: its sound (when given) played through device to its end, then its warning
+// box; when the user closes the box, armed is switched off and dialogBox unchecked together
+// (either may be null), and the next alarm in the queue takes its turn.
+struct AlarmBoxRequest {
+  ReadingId id = ReadingId::CpuTemp;
+  QString text;
+  std::optional<QString> soundFile;
+  TAudioDevice* device = nullptr;
+  std::atomic<bool>* armed = nullptr;
+  TCheckBox* dialogBox = nullptr;
+};
+
+class AlarmDesk {
+ public:
+  virtual ~AlarmDesk() = default;
+  // Any thread: true while an alarm of this reading waits, plays its sound or has its box open.
+  virtual bool Pending(ReadingId id) const = 0;
+  // Any thread: queues the alarm's turn; false, and nothing queued, while one of the same
+  // reading is pending.
+  virtual bool Queue(AlarmBoxRequest request) = 0;
+  // Any thread: starts a sound through device on the GUI thread without waiting for its end.
+  virtual void StartSound(TAudioDevice* device, const QString& name) = 0;
+  // Any thread: checks or unchecks the settings dialog's alarm switch on the GUI thread.
+  virtual void SetSwitch(TCheckBox* box, bool on) = 0;
+};
+
+// Puts desk in place for every alarm from now on (nullptr: none). The desk outlives its use.
+void UseAlarmDesk(AlarmDesk* desk);
+
+// Any thread: true while an alarm of this reading waits in the queue, plays its sound or has
+// its box open. Such an alarm does not fire again. Never true without a desk.
+bool AlarmBoxPending(ReadingId id);
+
+// Any thread: queues the alarm (shown by the GUI thread's event loop, in the order queued);
+// false, and nothing queued, while one of the same reading is pending or without a desk. At
+// most one box per reading is ever open.
+bool QueueAlarmBox(AlarmBoxRequest request);
+
+// Starts a sound through device on the GUI thread without waiting for its end (any thread);
+// nothing without a desk or a device.
+void StartAlarmSoundLater(TAudioDevice* device, const QString& name);
+
+// Sets the settings dialog's alarm switch on the GUI thread (any thread); nothing without a
+// desk or a box.
+void SetAlarmSwitchLater(TCheckBox* box, bool on);

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varno-exporter: the monitoring cycle, the export, the history file and the alarms (as lines
+// and commands) without windows, built from the same code as varno --headless and linked
+// without the toolkit's widget, graphics and sound libraries.
+#include <sys/auxv.h>
+
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "CommandLineOptions.h"
+#include "Headless.h"
+#include "MessageText.h"
+#include "PortIO.h"
+#include "SettingsPath.h"
+#include "SimulatedBoard.h"
+#include "SourceSelection.h"
+
+namespace {
+
+// Exit code for a command line that cannot be followed.
+constexpr int kUsageError = 2;
+
+int UsageError(const QString& message) {
+  std::fprintf(stderr, "%s\n\n%s", message.toLocal8Bit().constData(),
+               ExporterUsageText().toLocal8Bit().constData());
+  return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the program with windows: privileges raised by the file itself are refused before any
+  // argument or the environment is read. Only the port helper holds a privilege.
+  if (::getauxval(AT_SECURE) != 0) {
+    std::fputs("varno-exporter: refusing to start with privileges raised by its own file (set-uid,\n"
+               "set-gid or file capabilities); remove them: only the port helper varno-portio needs any\n",
+               stderr);
+    return 1;
+  }
+
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QString parseError;
+  const std::optional<CommandLine> options = ParseCommandLine(arguments, parseError);
+  if (!options || !parseError.isEmpty()) return UsageError(parseError);
+  if (options->headless) return UsageError(QStringLiteral("varno-exporter: --headless: it always runs without windows"));
+  if (!options->words.isEmpty()) {
+    const std::string word = TextForMessage(options->words.front().toStdString());
+    return UsageError(QStringLiteral("varno-exporter: unexpected argument '%1'").arg(QString::fromStdString(word)));
+  }
+  std::string settingsError;
+  if (options->settingsFile && !UseSettingsOption(*options->settingsFile, settingsError))
+    return UsageError(QString::fromStdString(settingsError));
+  if (options->help) {
+    std::fputs(ExporterUsageText().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("varno-exporter %s\n", VARNO_VERSION);
+    return 0;
+  }
+  if (options->listSensors) return RunListSensors(options->sensorsConfig, stdout, stderr);
+
+  // The simulated board is the port driver when asked for; the port helper is started only
+  // when the ports turn out to be the source. Closed after the monitoring thread has stopped.
+  const sensors::PortDriverSession portDriver(
+      options->simulate ? sensors::MakeSimulatedBoard(options->boardFile) : nullptr);
+  struct ClosePortDriverAtEnd {
+    ~ClosePortDriverAtEnd() { sensors::ClosePortDriver(); }
+  } const closePortDriver;
+
+  ExportOptions exportOptions;
+  exportOptions.serve = options->serve;
+  if (options->serveAt) exportOptions.serveAt = *options->serveAt;
+  // Serving is what it is for: at the default address when neither --serve nor Serve= says where.
+  exportOptions.serveByDefault = true;
+  exportOptions.simulate = options->simulate;
+  exportOptions.source = options->source;
+  exportOptions.sensorsConfig = options->sensorsConfig;
+  if (options->json) return RunJson(exportOptions, stdout, stderr);
+  return RunHeadless(argc, argv, exportOptions, stderr);
+}
