@@ -68,6 +68,9 @@ bool containsExactly(const QImage& image, const QImage& picture) {
   return false;
 }
 
+// Test lists show the case's name.
+void PrintTo(const GlyphRow& row, std::ostream* out) { *out << row.picture; }
+
 class TwiceScaleGlyph : public ::testing::TestWithParam<GlyphRow> {};
 
 TEST_P(TwiceScaleGlyph, ButtonDrawsTheDoubleSizePicturePixelForPixel) {
