@@ -92,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Buttons, TwiceScaleGlyph, ::testing::ValuesIn(kGlyphs),
                            return std::to_string(info.index) + "_" + info.param.button;
                          });
 
-// Every component's accessible rectangle is where the component is: inside the screen, at the
-// window's place on the screen plus the component's place in the window, and the window's
-// picture, drawn at two device pixels to a pixel, shows the component's own pixels there.
+// Every component's accessible rectangle is where the component is, in the screen's coordinates
+// as Qt gives them (a pixel is two device pixels here): inside the screen, at the window's place
+// plus the component's place in the window, and the window's picture, drawn at two device pixels
+// to a pixel, shows the component's own pixels there.
 TEST(TwiceScaleAccessibility, ComponentRectanglesMatchTheScreen) {
   ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
   for (Window w : {Window::Main, Window::Mini, Window::Dialog}) {
