@@ -20,10 +20,7 @@
 
 namespace {
 
-// The legends' width with the desktop's usual font; a larger font widens them as far as their
-// longest entry needs.
 constexpr qreal kLegendWidth = 250;
-constexpr int kGraphHeight = 160;  // the least height of a graph
 
 class ChartsWidget final : public QWidget, public HistoryCharts {
  public:
@@ -58,20 +55,20 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     chart->setAnimationOptions(QChart::NoAnimation);
-    const std::size_t index = views_.size();
-    // A larger font or a smaller window leaves the axes less room: their labels are thinned out.
-    connect(chart, &QChart::plotAreaChanged, this, [this, index] { FitTicks(index); });
     auto* view = new QChartView(chart, this);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(kGraphHeight);
+    view->setMinimumHeight(160);
     view->setObjectName(QStringLiteral("Graph%1").arg(views_.size() + 1));
     static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
     views_.push_back(view);
     drawn_.emplace_back();
+    // A larger font or a smaller window leaves the axes less room: their labels are thinned out.
+    const std::size_t index = views_.size() - 1;
+    connect(chart, &QChart::plotAreaChanged, this, [this, index] { FitTicks(index); });
   }
 
-  // One legend width for all graphs, so that their time axes line up: wide enough for the longest
-  // entry of any, so that none is cut short.
+  // One legend width for all graphs, so that their time axes line up: kLegendWidth, or wider
+  // where a larger font needs it for the longest entry of any, so that none is cut short.
   void FitLegends(const HistoryChartData& data) {
     if (views_.empty()) return;
     const QLegend* legend = views_.front()->chart()->legend();
@@ -90,7 +87,9 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
       each->setMinimumWidth(width);
       each->setMaximumWidth(width);
     }
-    // Each graph at least as tall as its title and legend: an entry takes about 1.35 lines.
+    // Each graph at least as tall as its title and legend (an entry takes about 1.35 lines),
+    // and never lower than the least height it is made with.
+    constexpr int kGraphHeight = 160;
     for (std::size_t i = 0; i < views_.size() && i < data.graphs.size(); ++i) {
       const std::size_t entries = data.graphs[i].lines.size() + data.graphs[i].levels.size();
       const int height = static_cast<int>(std::ceil(metrics.height() * (2 + 1.35 * static_cast<qreal>(entries)) + 16));
