@@ -83,18 +83,25 @@ def from_art(art, legend):
 
 # ---- 10 x 10 arrows of the mini-window buttons ----
 
-def collapse_rows():
-    # Two triangles pointing down, stacked: black above, red below.
+def collapse_rows(scale=1):
+    # Two triangles pointing down, stacked: black above, red below. Drawn at each scale anew, so
+    # the edges stay steps of one pixel.
     art = []
+    side = 10 * scale
     for colour in "kr":
-        for i in range(5):
-            art.append("." * i + colour * (10 - 2 * i) + "." * i)
+        for i in range(side // 2):
+            art.append("." * i + colour * (side - 2 * i) + "." * i)
     return from_art(art, {".": CLEAR, "k": BLACK, "r": RED})
 
 
-def expand_rows():
+def expand_rows(scale=1):
     # The collapse picture upside down: the red triangle now above, both pointing up.
-    return list(reversed(collapse_rows()))
+    return list(reversed(collapse_rows(scale)))
+
+
+def doubled(rows):
+    """Pixel art at twice the size: each pixel becomes two by two, the picture as designed."""
+    return [[c for c in row for _ in range(2)] for row in rows for _ in range(2)]
 
 
 # ---- 20 x 20 pictures ----
@@ -183,7 +190,7 @@ def segment_distance(px, py, ax, ay, bx, by):
     return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
 
-def spanner_rows():
+def spanner_rows(scale=1):
     # An open-ended spanner lying from the lower left to the upper right: silver with a black
     # outline; the jaw at the upper right opens outwards, the lower-left end is a ring.
     head = (14.6, 5.4)
@@ -206,7 +213,7 @@ def spanner_rows():
         tx, ty = x - tail[0], y - tail[1]
         return 1.4 < math.hypot(tx, ty) <= 3.3
 
-    shape = rasterise(20, 20, inside)
+    shape = rasterise(20 * scale, 20 * scale, lambda x, y: inside(x / scale, y / scale))
     return outline(shape, fill=SILVER, edge=BLACK)
 
 
@@ -231,7 +238,7 @@ def outline(shape, fill, edge):
     return rows
 
 
-def cancel_rows():
+def cancel_rows(scale=1):
     # A red diagonal cross over its grey shadow, cast one pixel down and right.
     def cross(dx, dy):
         def inside(x, y):
@@ -239,12 +246,13 @@ def cancel_rows():
             y -= dy
             return (segment_distance(x, y, 4, 4, 15, 15) <= 1.75
                     or segment_distance(x, y, 15, 4, 4, 15) <= 1.75)
-        return rasterise(20, 20, inside)
+        return rasterise(20 * scale, 20 * scale, lambda x, y: inside(x / scale, y / scale))
 
     red = cross(0, 0)
     shadow = cross(1.5, 1.5)
-    return [[RED if red[y][x] else (GREY if shadow[y][x] else CLEAR) for x in range(20)]
-            for y in range(20)]
+    side = 20 * scale
+    return [[RED if red[y][x] else (GREY if shadow[y][x] else CLEAR) for x in range(side)]
+            for y in range(side)]
 
 
 # ---- the program icon ----
@@ -404,6 +412,18 @@ def main():
     }
     for name, rows in glyphs.items():
         write_xpm(os.path.join(GLYPHS, name + ".xpm"), name, rows)
+    # The same pictures at twice the size, for screens with two device pixels to a pixel and for
+    # windows enlarged for a large font: shapes drawn anew at that size, pixel art doubled.
+    glyphs2x = {
+        "collapse": collapse_rows(2),
+        "expand": expand_rows(2),
+        "exit": doubled(exit_rows()),
+        "spanner": spanner_rows(2),
+        "save": doubled(save_rows()),
+        "cancel": cancel_rows(2),
+    }
+    for name, rows in glyphs2x.items():
+        write_xpm(os.path.join(GLYPHS, name + "@2x.xpm"), name + "_2x", rows)
     for size in (16, 20, 32, 40):
         write_xpm(os.path.join(ICONS, f"varno{size}.xpm"), f"varno{size}", icon_rows(size))
     for size in THEME_SIZES:

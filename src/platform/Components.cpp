@@ -349,7 +349,15 @@ void TBitBtn::setCaption(const QString& caption) {
 void TBitBtn::setGlyph(const QString& path) {
   glyph_ = path;
   const QPixmap pixmap = platform::LoadImageFile(path);
-  setIcon(QIcon(pixmap));
+  QIcon icon(pixmap);
+  // A picture drawn at twice the size, beside the first as name@2x.ext, serves screens with two
+  // device pixels to a pixel and forms enlarged for a large font: nothing is upscaled there.
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot > 0) {
+    const QPixmap twice = platform::LoadImageFile(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+    if (!twice.isNull()) icon.addPixmap(twice);
+  }
+  setIcon(icon);
   setIconSize(pixmap.size());
 }
 
@@ -370,12 +378,14 @@ void TBitBtn::paintEvent(QPaintEvent* event) {
   option.text.clear();
   option.icon = QIcon();
   p.drawControl(QStyle::CE_PushButton, option);
-  const QPixmap pixmap = icon().pixmap(iconSize());
+  // The picture for this screen's pixel density, placed by its size in the window's pixels.
+  const QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatioF());
+  const QSize picture = pixmap.deviceIndependentSize().toSize();
   const int textHeight = fontMetrics().height();
-  const int total = pixmap.height() + 2 + textHeight;
+  const int total = picture.height() + 2 + textHeight;
   const int top = (height() - total) / 2;
-  p.drawPixmap((width() - pixmap.width()) / 2, top, pixmap);
-  p.drawText(QRect(0, top + pixmap.height() + 2, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, text());
+  p.drawPixmap(QRect(QPoint((width() - picture.width()) / 2, top), picture), pixmap);
+  p.drawText(QRect(0, top + picture.height() + 2, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
 // ---- TStatusBar ----

@@ -14,6 +14,7 @@
 
 #include "ComponentLayout.h"
 #include "Components.h"
+#include "FormScale.h"
 #include "FrameExtents.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
@@ -286,6 +287,15 @@ void TForm::setIcon(const QString& paths) {
 void TForm::finishLoading() {
   platform::recordAnchors(this);
   platform::layoutChildren(this);
+  // Laid out for a 9-point font: a larger (or smaller) desktop font enlarges the whole form.
+  platform::ScaleForm(this, platform::DesktopFormScaleFactor());
+}
+
+bool TForm::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The desktop font changed while the program runs: the form follows, from its laid-out state.
+  if (event->type() == QEvent::ApplicationFontChange) platform::ScaleForm(this, platform::DesktopFormScaleFactor());
+  return handled;
 }
 
 void TForm::runSetup() {

@@ -3,6 +3,7 @@
 // the "Alarm log" window following the log, and status line notices held against the passes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,5 +182,45 @@ TEST(StatusNotice, HeldAgainstPassesForItsTimeThenTheLineFollowsAgain) {
   presenter.ShowNotice("No desktop notification service: alarms are shown in a box", 100);
   QTRY_COMPARE_WITH_TIMEOUT(status.SimpleText(), QString("VARNO: test"), 2000);
 }
+
+// The alarm windows are laid out like the three forms, for a 9-point font: under a 16-point desktop
+// font, set while they are open, they follow it as a whole, and every caption that fits at 9
+// points fits at 16 (no ellipsis, no cut-off text).
+template <typename Form>
+void ExpectCaptionsFitAfterAFontChange() {
+  const QFont desktop = QApplication::font();
+  Form form;
+  struct Caption {
+    QWidget* component;
+    QString text;
+    bool fits;
+  };
+  std::vector<Caption> captions;
+  for (QWidget* c : form.template findChildren<QWidget*>()) {
+    const QString text = c->property("Caption").toString();
+    if (text.isEmpty()) continue;
+    captions.push_back({c, text, c->fontMetrics().horizontalAdvance(text) <= c->width()});
+  }
+  ASSERT_FALSE(captions.empty());
+  const QSize laidOut = form.size();
+  QFont large = desktop;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  QCoreApplication::processEvents();
+  const QSize enlarged = form.size();
+  for (const Caption& c : captions) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_DOUBLE_EQ(c.component->font().pointSizeF(), 16.0);
+    EXPECT_TRUE(!c.fits || c.component->fontMetrics().horizontalAdvance(c.text) <= c.component->width()) << "cut at 16 points";
+  }
+  QApplication::setFont(desktop);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(enlarged.width(), laidOut.width() * 16.0 / 9, 0.5);
+  EXPECT_NEAR(enlarged.height(), laidOut.height() * 16.0 / 9, 0.5);
+  EXPECT_EQ(form.size(), laidOut) << "back as laid out under the 9-point font";
+}
+
+TEST(AlarmWindowsUnderALargeFont, SettingsCaptionsFit) { ExpectCaptionsFitAfterAFontChange<TAlarmSettingsForm>(); }
+TEST(AlarmWindowsUnderALargeFont, LogCaptionsFit) { ExpectCaptionsFitAfterAFontChange<TAlarmLogForm>(); }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineSeries>
@@ -258,6 +259,64 @@ TEST(HistoryGraphs, AreDrawnAgainWhenTheyCanHaveGainedAPoint) {
     EXPECT_GE(RedrawMs(c.period), c.lowestMs);
     EXPECT_LE(RedrawMs(c.period), c.highestMs);
     EXPECT_LE(PeriodMs(c.period) / SliceMs(c.period), static_cast<std::int64_t>(kMaxSlicesPerLine));
+  }
+}
+
+// The texts of a graph as drawn (title, axis labels and titles, legend entries), each with
+// whether it lies wholly within the graph.
+std::vector<std::pair<QString, bool>> DrawnTexts(const QChartView& view) {
+  std::vector<std::pair<QString, bool>> texts;
+  const QRectF within(QPointF(0, 0), view.size());
+  for (const QGraphicsItem* item : view.scene()->items())
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text != nullptr && text->isVisible())
+      texts.emplace_back(text->toPlainText(), within.contains(text->sceneBoundingRect()));
+  return texts;
+}
+
+// Under a 16-point desktop font the window's graphs cut none of their texts short (an ellipsis
+// would end them) and leave none out of sight: not the legends with their lowest and highest,
+// not the axes' values and clock times.
+TEST(HistoryGraphs, NoTextIsCutShortUnderASixteenPointFont) {
+  const QFont desktop = QApplication::font();
+  QFont large = desktop;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{desktop};
+
+  std::vector<HistoryStore::Sample> samples;
+  for (std::int64_t age = 3600; age >= 1; age -= 10) samples.push_back(SampleAt(age * kSecond, 40.f + static_cast<float>(age % 7)));
+  QLibrary library(QStringLiteral(VARNO_HISTORY_CHARTS));
+  auto* make = reinterpret_cast<MakeHistoryChartsFunction*>(library.resolve(kMakeHistoryChartsSymbol));
+  ASSERT_NE(make, nullptr) << library.errorString().toStdString();
+  // The graphs' part of the window as it opens under that font on a 1280 x 1024 screen, and on a
+  // 1024 x 768 one.
+  for (const QSize size : {QSize(1268, 900), QSize(1012, 660)})
+  for (const HistoryPeriod period : {HistoryPeriod::FiveMinutes, HistoryPeriod::OneHour, HistoryPeriod::OneDay}) {
+    SCOPED_TRACE(size.width());
+    HistoryView view = ViewOf(period);
+    for (std::size_t i = 0; i < kReadingCount; ++i) view.extremes.ranges[i] = {true, -12.0, 5400.0};
+    QWidget parent;
+    parent.resize(size);
+    HistoryCharts* charts = make(&parent);
+    charts->Widget()->resize(parent.size());
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    charts->Show(MakeHistoryChartData(samples, view));
+    QTest::qWait(50);
+    const QList<QChartView*> graphs = parent.findChildren<QChartView*>();
+    ASSERT_EQ(graphs.size(), 3);
+    for (const QChartView* graph : graphs) {
+      const auto texts = DrawnTexts(*graph);
+      ASSERT_FALSE(texts.empty());
+      for (const auto& [text, inside] : texts) {
+        SCOPED_TRACE(graph->accessibleName().toStdString() + ": " + text.toStdString());
+        EXPECT_FALSE(text.endsWith(QStringLiteral("...")) || text.contains(QChar(0x2026))) << "cut short";
+        EXPECT_TRUE(inside) << "out of sight";
+      }
+    }
   }
 }
 

@@ -813,4 +813,66 @@ TEST(Screenshots, WindowsDrawTheirRaisedFrame) {
   }
 }
 
+// ---- a large desktop font ----
+
+// Under a 16-point desktop font each window is the same layout, 16/9 times as large: every
+// component scaled with its parent, none overlapping another it stood apart from, none sticking
+// out of its parent, and every caption that fits at 9 points fitting at 16.
+class LargeFont : public ::testing::TestWithParam<Window> {
+ protected:
+  void SetUp() override {
+    QFont large = desktop_;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+  }
+  void TearDown() override { QApplication::setFont(desktop_); }
+
+ private:
+  QFont desktop_ = QApplication::font();
+};
+
+QRect tableRect(const Row& row) { return {row.left, row.bottom, row.width, row.height}; }
+
+TEST_P(LargeFont, WindowIsScaledAsAWhole) {
+  constexpr double kFactor = 16.0 / 9;
+  const auto form = makeWindow(GetParam());
+  const auto& rows = rowsOf(GetParam());
+  const QSize laidOut(rows.front().width, rows.front().height);  // Bevel1 fills the window
+  EXPECT_NEAR(form->width(), laidOut.width() * kFactor, 0.5);
+  EXPECT_NEAR(form->height(), laidOut.height() * kFactor, 0.5);
+
+  for (const Row& row : rows) {
+    if (row.width == kNoPosition) continue;
+    SCOPED_TRACE(row.name);
+    const auto* c = form->findChild<QWidget*>(QString::fromLatin1(row.name));
+    ASSERT_NE(c, nullptr);
+    // Within a pixel of the exact product (edges are rounded, not sizes).
+    EXPECT_NEAR(platform::componentLeft(c), row.left * kFactor, 1.0);
+    EXPECT_NEAR(platform::componentBottom(c), row.bottom * kFactor, 1.0);
+    EXPECT_NEAR(c->width(), row.width * kFactor, 1.0);
+    EXPECT_NEAR(c->height(), row.height * kFactor, 1.0);
+    EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << "sticks out of its parent";
+    EXPECT_DOUBLE_EQ(c->font().pointSizeF(), (isBar(c) ? 8 : 9) * kFactor);
+
+    for (const Row& other : rows) {
+      if (&other == &row || other.width == kNoPosition || std::string(other.parent) != row.parent) continue;
+      if (tableRect(row).intersects(tableRect(other))) continue;
+      const auto* o = form->findChild<QWidget*>(QString::fromLatin1(other.name));
+      ASSERT_NE(o, nullptr);
+      EXPECT_FALSE(c->geometry().intersects(o->geometry())) << "overlaps " << other.name;
+    }
+
+    const QString caption = captionOf(c).toString();
+    if (caption.isEmpty() || isBar(c)) continue;
+    QFont nine = c->font();
+    nine.setPointSizeF(isBar(c) ? 8 : 9);
+    const bool fitsAtNine = QFontMetrics(nine).horizontalAdvance(caption) <= row.width;
+    const bool fitsNow = c->fontMetrics().horizontalAdvance(caption) <= c->width();
+    EXPECT_TRUE(fitsNow || !fitsAtNine) << caption.toStdString() << " is cut at 16 points";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LargeFont, ::testing::Values(Window::Main, Window::Mini, Window::Dialog),
+                         windowCaseName);
+
 }  // namespace

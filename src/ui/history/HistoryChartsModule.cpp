@@ -4,10 +4,12 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
+#include <QTime>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -55,6 +57,7 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
 
   void Show(const HistoryChartData& data) override {
     while (views_.size() < data.graphs.size()) AddView();
+    FitLegends(data);
     for (std::size_t i = 0; i < views_.size(); ++i) {
       views_[i]->setVisible(i < data.graphs.size());
       if (i < data.graphs.size()) Draw(i, data.graphs[i], data);
@@ -82,6 +85,39 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
     views_.push_back(view);
     drawn_.emplace_back();
+    // A larger font or a smaller window leaves the axes less room: their labels are thinned out.
+    const std::size_t index = views_.size() - 1;
+    connect(chart, &QChart::plotAreaChanged, this, [this, index] { FitTicks(index); });
+  }
+
+  // One legend width for all graphs, so that their time axes line up: kLegendWidth, or wider
+  // where a larger font needs it for the longest entry of any, so that none is cut short.
+  void FitLegends(const HistoryChartData& data) {
+    if (views_.empty()) return;
+    const QLegend* legend = views_.front()->chart()->legend();
+    const QFontMetricsF metrics(legend->font());
+    qreal widest = 0;
+    for (const HistoryGraph& graph : data.graphs) {
+      for (const HistoryGraph::Line& line : graph.lines) widest = std::max(widest, metrics.horizontalAdvance(line.name));
+      for (const HistoryGraph::Level& level : graph.levels) widest = std::max(widest, metrics.horizontalAdvance(level.name));
+    }
+    // The entry's marker, the gaps beside it and the legend's own margins take about two lines'
+    // height and a few pixels.
+    const qreal width = std::max(kLegendWidth, std::ceil(widest + 2 * metrics.height() + 24));
+    for (QChartView* view : views_) {
+      QLegend* each = view->chart()->legend();
+      if (each->minimumWidth() == width && each->maximumWidth() == width) continue;
+      each->setMinimumWidth(width);
+      each->setMaximumWidth(width);
+    }
+    // Each graph at least as tall as its title and legend (an entry takes about 1.35 lines),
+    // and never lower than the least height it is made with.
+    constexpr int kGraphHeight = 160;
+    for (std::size_t i = 0; i < views_.size() && i < data.graphs.size(); ++i) {
+      const std::size_t entries = data.graphs[i].lines.size() + data.graphs[i].levels.size();
+      const int height = static_cast<int>(std::ceil(metrics.height() * (2 + 1.35 * static_cast<qreal>(entries)) + 16));
+      views_[i]->setMinimumHeight(std::max(kGraphHeight, height));
+    }
   }
 
   // What one graph keeps between refreshes: its axes and its series stay, and only what
@@ -92,6 +128,11 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     std::vector<std::vector<QLineSeries*>> lineRuns;  // per line, one series per run
     std::vector<QLineSeries*> levels;
     QString accessibleDescription;
+    // The value axis' range before it is made nice, and the time labels the data asks for.
+    double low = 0;
+    double high = 1;
+    int timeTicks = 7;
+    int valueTicks = 5;  // at most as many value labels as the graph's height holds
   };
 
   static void SetIfChanged(QLineSeries* series, const QString& name) {
@@ -147,7 +188,7 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
       chart->addAxis(drawn.values, Qt::AlignLeft);
     }
     if (drawn.time->format() != data.timeFormat) drawn.time->setFormat(data.timeFormat);
-    if (drawn.time->tickCount() != data.timeTicks) drawn.time->setTickCount(data.timeTicks);
+    drawn.timeTicks = data.timeTicks;
     drawn.time->setRange(QDateTime::fromMSecsSinceEpoch(data.fromMs), QDateTime::fromMSecsSinceEpoch(data.toMs));
     if (drawn.values->titleText() != graph.unit) drawn.values->setTitleText(graph.unit);
     if (drawn.values->labelFormat() != graph.labelFormat) drawn.values->setLabelFormat(graph.labelFormat);
@@ -205,15 +246,10 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
       high = 1;
     }
     const double pad = std::max((high - low) * 0.08, 0.5);
-    // The value axis is set again only when its nice range changes.
-    QValueAxis probe;
-    probe.setRange(low - pad, high + pad);
-    probe.applyNiceNumbers();
-    if (probe.min() != drawn.values->min() || probe.max() != drawn.values->max() ||
-        probe.tickCount() != drawn.values->tickCount()) {
-      drawn.values->setRange(probe.min(), probe.max());
-      drawn.values->setTickCount(probe.tickCount());
-    }
+    drawn.low = low - pad;
+    drawn.high = high + pad;
+    FitTicks(index);
+    SetValueRange(drawn);
 
     // For screen readers: what the legend says.
     QStringList legend;
@@ -224,6 +260,46 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     if (drawn.accessibleDescription != description) {
       drawn.accessibleDescription = description;
       view.setAccessibleDescription(description);
+    }
+  }
+
+  // The value axis is set again only when its nice range changes.
+  static void SetValueRange(Drawn& drawn) {
+    QValueAxis probe;
+    probe.setRange(drawn.low, drawn.high);
+    probe.setTickCount(drawn.valueTicks);  // nice numbers take the count as a hint
+    probe.applyNiceNumbers();
+    if (probe.min() != drawn.values->min() || probe.max() != drawn.values->max() ||
+        probe.tickCount() != drawn.values->tickCount()) {
+      drawn.values->setRange(probe.min(), probe.max());
+      drawn.values->setTickCount(probe.tickCount());
+    }
+  }
+
+  // No more labels on an axis than fit side by side (time) or one above the other (values) with
+  // a gap, so that none is cut short. The time labels keep falling on whole intervals of the
+  // period: of seven labels an hour apart, four two hours apart, then the two ends.
+  void FitTicks(std::size_t index) {
+    Drawn& drawn = drawn_[index];
+    if (drawn.time == nullptr) return;
+    const QRectF plot = views_[index]->chart()->plotArea();
+    const QFontMetricsF timeMetrics(drawn.time->labelsFont());
+    const qreal label = timeMetrics.horizontalAdvance(QTime(23, 59, 59).toString(drawn.time->format())) + timeMetrics.height();
+    int ticks = drawn.timeTicks;
+    const auto fits = [&](int n) { return plot.width() <= 0 || label * (n - 1) <= plot.width(); };
+    while (ticks > 2 && !fits(ticks)) {
+      --ticks;
+      while (ticks > 2 && (drawn.timeTicks - 1) % (ticks - 1) != 0) --ticks;
+    }
+    if (drawn.time->tickCount() != ticks) drawn.time->setTickCount(ticks);
+
+    constexpr int kValueTicks = 5;  // the axis' own default
+    const qreal lineHeight = QFontMetricsF(drawn.values->labelsFont()).height() * 1.5;
+    int values = kValueTicks;
+    if (plot.height() > 0) values = std::clamp(static_cast<int>(plot.height() / lineHeight) + 1, 2, kValueTicks);
+    if (values != drawn.valueTicks) {
+      drawn.valueTicks = values;
+      SetValueRange(drawn);
     }
   }
 
