@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include "ComponentLayout.h"
 #include "Components.h"
 #include "FrameExtents.h"
+#include "Translations.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -284,6 +286,12 @@ void TForm::setIcon(const QString& paths) {
 }
 
 void TForm::finishLoading() {
+  // A caption's numbers take the locale's form, as the values shown beside them do ("+3,3v:"
+  // beside "3,3v" under a German locale).
+  for (TPanel* panel : findChildren<TPanel*>()) {
+    const QString caption = platform::LocaleNumbers(panel->Caption(), QLocale());
+    if (caption != panel->Caption()) panel->setCaption(caption);
+  }
   platform::recordAnchors(this);
   platform::layoutChildren(this);
 }
