@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <clocale>
 #include <memory>
 
 namespace platform {
@@ -25,6 +26,8 @@ bool InstallTranslations(const QLocale& locale, const QStringList& folders) {
     if (Install(locale, QStringLiteral("varno"), folder)) return true;
   return false;
 }
+
+void KeepCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
 
 QString LocaleNumbers(const QString& caption, const QLocale& locale) {
   const QString separator = locale.decimalPoint();

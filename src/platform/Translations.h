@@ -19,4 +19,11 @@ bool InstallTranslations(const QLocale& locale, const QStringList& folders);
 // decimal point.
 QString LocaleNumbers(const QString& caption, const QLocale& locale);
 
+// The application object takes the C library's locale from the environment, and with it a
+// decimal comma for printf under German. What the program writes for other programs (the
+// settings file, --json, /metrics, the history file, the alarm command's arguments and lines)
+// is always written with a point: this puts the C library's numbers back to the C locale. Call
+// right after the application object is made, before any other thread starts.
+void KeepCNumbers();
+
 }  // namespace platform
