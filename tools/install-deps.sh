@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db librsvg2-bin systemd libcap2-bin
   prometheus
-  weston xwayland
+  weston xwayland qt6-wayland locales
 )
 missing=()
 for p in "${packages[@]}"; do
