@@ -296,7 +296,7 @@
         </message>
         <message>
             <source>Always On Top</source>
-            <translation>Immer im Vordergrund</translation>
+            <translation>Immer oben</translation>
         </message>
         <message>
             <source>Celsius/Fahrenheit</source>

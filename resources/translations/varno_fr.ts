@@ -205,7 +205,7 @@
         </message>
         <message>
             <source>Fan:</source>
-            <translation>Ventilateurs :</translation>
+            <translation>Ventil. :</translation>
         </message>
         <message>
             <source>Voltages:</source>
@@ -296,7 +296,7 @@
         </message>
         <message>
             <source>Always On Top</source>
-            <translation>Toujours au premier plan</translation>
+            <translation>Premier plan</translation>
         </message>
         <message>
             <source>Celsius/Fahrenheit</source>
