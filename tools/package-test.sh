@@ -92,7 +92,8 @@ appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 for f in /usr/bin/varno /usr/share/varno/sounds/CPUWarn.Wav /usr/share/varno/sounds/MBWarn.Wav \
          /usr/share/man/man1/varno.1.gz /usr/share/icons/hicolor/scalable/apps/$app_id.svg \
          /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png \
-         /usr/share/varno/prometheus/varno.rules.yml "$helper" "$unit" "$user_unit"; do
+         /usr/share/varno/prometheus/varno.rules.yml /usr/share/varno/translations/varno_{de,fr}.qm \
+         "$helper" "$unit" "$user_unit"; do
   grep -qx "$f" "$work/files" || { echo "package-test: $f is not in the package" >&2; exit 1; }
 done
 MANWIDTH=80 man --warnings varno >/dev/null
