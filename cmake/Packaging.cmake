@@ -33,6 +33,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt Multimedia plays the alarm sounds through GStreamer, and its player crashes when it is
 # created without these elements.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio")
+# Qt's own texts (the message boxes' buttons) in the user's language, and Wayland without XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 # CPack indents the lines and marks the empty one as a paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "mainboard health monitor for the desktop
 VARNO watches a PC mainboard's health from a small window: the mainboard

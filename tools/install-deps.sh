@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsensors-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   pulseaudio pulseaudio-utils sox
@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db librsvg2-bin systemd libcap2-bin
   prometheus
+  weston xwayland qt6-wayland locales
 )
 missing=()
 for p in "${packages[@]}"; do

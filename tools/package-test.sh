@@ -111,7 +111,8 @@ desktop-file-validate "/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 for f in /usr/bin/varno /usr/share/varno/sounds/CPUWarn.Wav /usr/share/varno/sounds/MBWarn.Wav \
          /usr/share/man/man1/varno.1.gz /usr/share/icons/hicolor/scalable/apps/$app_id.svg \
-         /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png; do
+         /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app_id.png \
+         /usr/share/varno/translations/varno_{de,fr}.qm; do
   grep -qx "$f" "$work/files" || { echo "package-test: $f is not in varno" >&2; exit 1; }
 done
 for f in /usr/bin/varno-exporter /usr/share/man/man1/varno-exporter.1.gz \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Takes screenshots of the three windows of the program on a fixed simulated board, on a
-# private virtual display: docs/main-window.png, docs/mini-window.png, docs/settings-dialog.png.
+# private virtual display: docs/main-window.png, docs/mini-window.png, docs/settings-dialog.png,
+# and the main window in German: docs/main-window-de.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/dev/bin/varno}
@@ -52,4 +53,15 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^VARNO$' >/dev/null 
 sleep 1.5
 mini=$(xdotool search --onlyvisible --name '^VARNO$' | head -1)
 import -window "$mini" "$out/mini-window.png"
+kill $app
+wait $app 2>/dev/null || true
+# The main window in German, from a fresh settings folder.
+mkdir -p "$work/de"
+(cd "$work/de" && LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LANGUAGE=de exec "$OLDPWD/$program" --simulate="$work/board.txt") &
+app=$!
+for _ in $(seq 100); do xdotool search --name '^VARNO-Monitor$' >/dev/null 2>&1 && break; sleep 0.1; done
+main=$(xdotool search --name '^VARNO-Monitor$' | head -1)
+xdotool windowmove "$main" 40 40
+sleep 2.5
+import -window "$main" "$out/main-window-de.png"
 kill $app

@@ -48,7 +48,7 @@ void finishTurn(const AlarmBoxRequest& request) {
 
 void showBoxOf(const AlarmBoxRequest& request) {
   // The box's answer is not looked at: OK and Cancel both acknowledge the alarm.
-  platform::openWarningBox(QStringLiteral("Warning"), request.text,
+  platform::openWarningBox(QCoreApplication::translate("Alarms", "Warning"), request.text,
                            [request](platform::BoxResult) { finishTurn(request); });
 }
 

@@ -60,8 +60,9 @@ void runAlarm(const AlarmTargets& targets, const Alarm& alarm, std::optional<int
 }  // namespace
 
 QString TemperatureAlarmText(const char* message, int valueC, int limitC, bool inCelsius) {
-  return QString::fromLatin1(message) + QLatin1Char('\n') +
-         QStringLiteral("%1 (limit %2)")
+  // For the box, in the user's language; the log and the headless line keep the English text.
+  return QCoreApplication::translate("Alarms", message) + QLatin1Char('\n') +
+         QCoreApplication::translate("Alarms", "%1 (limit %2)")
              .arg(cycletext::TemperatureText(valueC, inCelsius), cycletext::TemperatureText(limitC, inCelsius));
 }
 

@@ -2,6 +2,7 @@
 // The two temperature alarms (CPU, mainboard).
 #pragma once
 
+#include <QtGlobal>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -14,8 +15,8 @@ class TAudioDevice;
 class TCheckBox;
 
 // The alarms' message texts.
-inline constexpr const char* kCPUAlarmText = "Your CPU temperature is out of range !!!";
-inline constexpr const char* kMBAlarmText = "Your MB temperature is out of range !!!";
+inline constexpr const char* kCPUAlarmText = QT_TRANSLATE_NOOP("Alarms", "Your CPU temperature is out of range !!!");
+inline constexpr const char* kMBAlarmText = QT_TRANSLATE_NOOP("Alarms", "Your MB temperature is out of range !!!");
 
 // What an alarm works with on the GUI thread: the audio device that plays its sound and the
 // settings dialog's alarm switches (each may be missing).

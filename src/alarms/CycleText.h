@@ -2,16 +2,17 @@
 // The texts the monitoring cycle shows: speeds, temperatures in either unit, voltages, fixed words.
 #pragma once
 
+#include <QtGlobal>
 #include <QString>
 
 namespace cycletext {
 
 // Status line while the LM78 does not answer.
-inline constexpr const char* kNotDetected = "LM78-75 Not Detected";
+inline constexpr const char* kNotDetected = QT_TRANSLATE_NOOP("cycletext", "LM78-75 Not Detected");
 // A reading without a value (stalled fan, missing sensor).
-inline constexpr const char* kNotAvailable = "n/a";
+inline constexpr const char* kNotAvailable = QT_TRANSLATE_NOOP("cycletext", "n/a");
 // The SMBus transaction for the CPU temperature failed.
-inline constexpr const char* kTimeout = "T/O";
+inline constexpr const char* kTimeout = QT_TRANSLATE_NOOP("cycletext", "T/O");
 
 // The decimal digits, with a leading "-" when negative.
 QString IntegerText(long long value);

@@ -22,6 +22,7 @@
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TLMThread.h"
+#include "Translations.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
 
 int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE* err) {
   QCoreApplication app(argc, argv);
+  platform::KeepCNumbers();
   const std::optional<TAsciiIniFile> settings = OpenSettings(err);
   if (!settings) return 1;
   const TAsciiIniFile& ini = *settings;

@@ -2,6 +2,9 @@
 // Program entry: options, port driver, windows, message loop, orderly shutdown.
 #include <sys/auxv.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "AlarmCommand.h"
 #include "CommandLine.h"
 #include "CommandLineOptions.h"
+#include "DisplayPlatform.h"
 #include "Headless.h"
 #include "HelperPortDriver.h"
 #include "MessageText.h"
@@ -26,6 +30,7 @@
 #include "SourceSelection.h"
 #include "TApplication.h"
 #include "TLMThread.h"
+#include "Translations.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -133,11 +138,25 @@ int main(int argc, char** argv) {
   if (options->json) return RunJson(exportOptions, stdout, stderr);
   if (options->headless) return RunHeadless(argc, argv, exportOptions, stderr);
 
+  // On a Wayland session the windows go through XWayland where there is one: there they keep
+  // their stored positions and can stay above others.
+  const platform::DisplayPlatformChoice displayPlatform = platform::ApplyDisplayPlatformChoice();
   // Without a display the toolkit would abort; say what is wrong instead.
   qInstallMessageHandler(ExitWhenNoDisplay);
   TApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
   for (const QString& message : HeldBackMessages()) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  // The user's language: beside the program in the build tree, in share/varno when installed.
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  platform::InstallTranslations(QLocale(), {programDir.filePath(QStringLiteral("translations")),
+                                            programDir.filePath(QStringLiteral(VARNO_TRANSLATIONS_FROM_PROGRAM))});
+  QString waylandNotice;
+  if (displayPlatform.noPlacement) {
+    waylandNotice = QCoreApplication::translate(
+        "main",
+        "Positions and keep-above are not available on this Wayland session; the panel icon keeps VARNO in sight");
+    std::fprintf(stderr, "varno: %s\n", waylandNotice.toLocal8Bit().constData());
+  }
   QApplication::setApplicationName(QStringLiteral("varno"));
   QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNO_APP_ID));  // its menu entry
@@ -153,8 +172,10 @@ int main(int argc, char** argv) {
                                MakePortSourceThroughHelper);
     };
     std::unique_ptr<MetricsServer> exportServer;
-    Form1->MonitorStarted = [&exportOptions, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+    Form1->MonitorStarted = [&exportOptions, &exportServer, &waylandNotice](const TAsciiIniFile& settings,
+                                                                            const TLMThread& thread) {
       ShowSettingsWarnings();
+      if (!waylandNotice.isEmpty()) thread.Tell(waylandNotice.toStdString());
       std::string failure;
       exportServer = StartExport(exportOptions, settings, thread, stderr, &failure);
       // Said in the status line too: the window is where its user looks.

@@ -2,6 +2,7 @@
 // The program's message boxes: standard error box, simple message, alarm warning, fatal error.
 #include "MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -157,8 +158,8 @@ void openWarningBox(const QString& title, const QString& text, std::function<voi
 
 void showErrorBox(const QString& text, const QString& where) {
   QString body = text;
-  if (!where.isEmpty()) body += QStringLiteral("\n\nOccurred in: ") + where;
-  showBox(BoxKind::Error, QStringLiteral("Error"), body);
+  if (!where.isEmpty()) body += QLatin1String("\n\n") + QCoreApplication::translate("MessageBoxes", "Occurred in: %1").arg(where);
+  showBox(BoxKind::Error, QCoreApplication::translate("MessageBoxes", "Error"), body);
 }
 
 void showMessage(const QString& text) {
@@ -166,8 +167,8 @@ void showMessage(const QString& text) {
 }
 
 void showFatalBox(const QString& message) {
-  showBox(BoxKind::Fatal, QStringLiteral("Exception occured"),
-          QStringLiteral("Exception occured: ") + message + QStringLiteral("\nProgram is terminated."));
+  showBox(BoxKind::Fatal, QCoreApplication::translate("MessageBoxes", "Exception occured"),
+          QCoreApplication::translate("MessageBoxes", "Exception occured: %1\nProgram is terminated.").arg(message));
 }
 
 }  // namespace platform

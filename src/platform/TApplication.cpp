@@ -6,6 +6,7 @@
 
 #include "MessageBoxes.h"
 #include "TForm.h"
+#include "Translations.h"
 
 TApplication* Application = nullptr;
 
@@ -23,6 +24,7 @@ QString describe(std::exception_ptr error) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Application = this;
+  platform::KeepCNumbers();  // the windows show numbers through QLocale; the files stay in the C form
   // The program ends when the main form closes, not when its last window disappears
   // (the mini window may be the only visible one).
   setQuitOnLastWindowClosed(false);

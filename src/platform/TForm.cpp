@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -16,6 +17,7 @@
 #include "Components.h"
 #include "FormScale.h"
 #include "FrameExtents.h"
+#include "Translations.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -285,6 +287,12 @@ void TForm::setIcon(const QString& paths) {
 }
 
 void TForm::finishLoading() {
+  // A caption's numbers take the locale's form, as the values shown beside them do ("+3,3v:"
+  // beside "3,3v" under a German locale).
+  for (TPanel* panel : findChildren<TPanel*>()) {
+    const QString caption = platform::LocaleNumbers(panel->Caption(), QLocale());
+    if (caption != panel->Caption()) panel->setCaption(caption);
+  }
   platform::recordAnchors(this);
   platform::layoutChildren(this);
   // Laid out for a 9-point font: a larger (or smaller) desktop font enlarges the whole form.

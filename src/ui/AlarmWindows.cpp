@@ -33,8 +33,11 @@ std::string text(const TEdit* edit) { return edit->text().trimmed().toStdString(
 int CheckedNumber(const TEdit* edit, const char* what, int low, int high) {
   const std::string t = text(edit);
   if (!IntegerTextInRange(t, low, high))
-    throw EConvertError(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ".");
+    throw EConvertError(QCoreApplication::translate("AlarmWindows", "%1 must be a whole number from %2 to %3.")
+                            .arg(QCoreApplication::translate("AlarmWindows", what))
+                            .arg(low)
+                            .arg(high)
+                            .toStdString());
   return ParseAlarmNumber(t, low, high, 0);
 }
 
@@ -100,18 +103,22 @@ void TAlarmSettingsForm::OnSetupShow() {
 void TAlarmSettingsForm::BitBtn1OnClick() {
   TApplication::Guard(this, "BitBtn1OnClick", [this] {
     // All or nothing: every field is checked before anything is written or applied.
-    const int delay = CheckedNumber(AlarmDelay, "The alarm delay", 0, kMaxAlarmDelaySeconds);
+    const int delay = CheckedNumber(AlarmDelay, QT_TRANSLATE_NOOP("AlarmWindows", "The alarm delay"), 0, kMaxAlarmDelaySeconds);
     const bool rearmSet = !text(AlarmRearm).empty();
-    const int rearm = rearmSet ? CheckedNumber(AlarmRearm, "The re-arming distance", 1, kMaxAlarmRearmC) : -1;
-    const int fan1 = CheckedNumber(Fan1Min, "The chassis fan minimum", 0, kMaxFanMinRpm);
-    const int fan2 = CheckedNumber(Fan2Min, "The CPU fan minimum", 0, kMaxFanMinRpm);
-    const int fan3 = CheckedNumber(Fan3Min, "The power fan minimum", 0, kMaxFanMinRpm);
-    const int tolerance = CheckedNumber(VoltTolerance, "The supply tolerance", 0, kMaxVoltTolerancePercent);
+    const int rearm = rearmSet ? CheckedNumber(AlarmRearm, QT_TRANSLATE_NOOP("AlarmWindows", "The re-arming distance"), 1, kMaxAlarmRearmC) : -1;
+    const int fan1 = CheckedNumber(Fan1Min, QT_TRANSLATE_NOOP("AlarmWindows", "The chassis fan minimum"), 0, kMaxFanMinRpm);
+    const int fan2 = CheckedNumber(Fan2Min, QT_TRANSLATE_NOOP("AlarmWindows", "The CPU fan minimum"), 0, kMaxFanMinRpm);
+    const int fan3 = CheckedNumber(Fan3Min, QT_TRANSLATE_NOOP("AlarmWindows", "The power fan minimum"), 0, kMaxFanMinRpm);
+    const int tolerance = CheckedNumber(VoltTolerance, QT_TRANSLATE_NOOP("AlarmWindows", "The supply tolerance"), 0, kMaxVoltTolerancePercent);
     const std::string command = text(AlarmCommand);
     if (command.size() > kMaxAlarmCommandLength)
-      throw EConvertError("The alarm command is longer than " + std::to_string(kMaxAlarmCommandLength) + " characters.");
+      throw EConvertError(QCoreApplication::translate("AlarmWindows", "The alarm command is longer than %1 characters.")
+                              .arg(kMaxAlarmCommandLength)
+                              .toStdString());
     if (!command.empty() && !SplitAlarmCommand(command))
-      throw EConvertError("The alarm command names no program or has a quote that is not closed.");
+      throw EConvertError(QCoreApplication::translate(
+          "AlarmWindows", "The alarm command names no program or has a quote that is not closed.")
+                              .toStdString());
     // Neither box ticked would hide alarms entirely: the box stays then.
     const AlarmNotifyMode mode = !NotifyDesktop->isChecked() ? AlarmNotifyMode::Box
                                  : NotifyBox->isChecked()    ? AlarmNotifyMode::Both
@@ -153,7 +160,7 @@ void AddAlarmMenu(TForm1& main) {
     delete log->data();
     delete more->data();
   });
-  auto* logAction = new QAction(QStringLiteral("Alarm &log"), &main);
+  auto* logAction = new QAction(QCoreApplication::translate("AlarmWindows", "Alarm &log"), &main);
   logAction->setObjectName(QStringLiteral("AlarmLogAction"));
   QObject::connect(logAction, &QAction::triggered, &main, [&main, log] {
     TApplication::Guard(&main, "AlarmLogAction", [&main, log] {
@@ -165,7 +172,7 @@ void AddAlarmMenu(TForm1& main) {
       (*log)->raise();
     });
   });
-  auto* moreAction = new QAction(QStringLiteral("More &alarm settings"), &main);
+  auto* moreAction = new QAction(QCoreApplication::translate("AlarmWindows", "More &alarm settings"), &main);
   moreAction->setObjectName(QStringLiteral("MoreAlarmSettingsAction"));
   QObject::connect(moreAction, &QAction::triggered, &main, [&main, more] {
     TApplication::Guard(&main, "MoreAlarmSettingsAction", [&main, more] {
@@ -200,7 +207,7 @@ class DoubleClickOpensHistory final : public QObject {
 }  // namespace
 
 void AddReadingsMenu(TForm& window) {
-  auto* historyAction = new QAction(QStringLiteral("&History\u2026"), &window);
+  auto* historyAction = new QAction(QCoreApplication::translate("AlarmWindows", "&History\u2026"), &window);
   historyAction->setObjectName(QStringLiteral("HistoryAction"));
   QObject::connect(historyAction, &QAction::triggered, &window, [&window] {
     TApplication::Guard(&window, "HistoryAction", [] { OpenHistoryWindow(); });
@@ -215,7 +222,7 @@ void AddReadingsMenu(TForm& window) {
       if (name != nullptr)
         if (QWidget* reading = window.findChild<QWidget*>(QString::fromLatin1(name))) reading->installEventFilter(doubleClick);
 
-  auto* resetAction = new QAction(QStringLiteral("&Reset lowest/highest"), &window);
+  auto* resetAction = new QAction(QCoreApplication::translate("AlarmWindows", "&Reset lowest/highest"), &window);
   resetAction->setObjectName(QStringLiteral("ResetExtremesAction"));
   QObject::connect(resetAction, &QAction::triggered, &window, [&window] {
     TApplication::Guard(&window, "ResetExtremesAction", [] {

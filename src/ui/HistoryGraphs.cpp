@@ -2,6 +2,7 @@
 // Turns the history of the readings into what the history window's three graphs draw.
 #include "HistoryGraphs.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <span>
 
@@ -67,8 +68,9 @@ QString LineName(const ReadingInfo& info, const HistoryView& view) {
   if (info.kind != ReadingKind::Voltage) name[0] = name[0].toUpper();
   const ReadingExtremes::Range& range = view.extremes[info.id];
   if (!range.any) return name;
-  return name + QStringLiteral(": ") + cycletext::ValueText(info.kind, range.lowest, view.celsius) +
-         QStringLiteral(" to ") + cycletext::ValueText(info.kind, range.highest, view.celsius);
+  return QCoreApplication::translate("HistoryGraphs", "%1: %2 to %3")
+      .arg(name, cycletext::ValueText(info.kind, range.lowest, view.celsius),
+           cycletext::ValueText(info.kind, range.highest, view.celsius));
 }
 
 }  // namespace
@@ -138,10 +140,15 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
   const QString degrees = QString::fromUtf8("\xC2\xB0") + (view.celsius ? QLatin1Char('C') : QLatin1Char('F'));
   const QString whole = QStringLiteral("%.0f");
   // The legends give each reading's lowest and highest since the start or the last reset.
-  const QString since = QStringLiteral(", lowest to highest since ") + cycletext::ClockText(view.extremes.sinceMs);
-  data.graphs = {HistoryGraph{QStringLiteral("Temperatures") + since, degrees, whole, {}, {}},
-                 HistoryGraph{QStringLiteral("Fans") + since, QStringLiteral("rpm"), whole, {}, {}},
-                 HistoryGraph{QStringLiteral("Voltages") + since, QStringLiteral("V"), QStringLiteral("%.1f"), {}, {}}};
+  const QString since = cycletext::ClockText(view.extremes.sinceMs);
+  auto title = [&since](const char* what) {
+    return QCoreApplication::translate("HistoryGraphs", "%1, lowest to highest since %2")
+        .arg(QCoreApplication::translate("HistoryGraphs", what), since);
+  };
+  data.graphs = {HistoryGraph{title(QT_TRANSLATE_NOOP("HistoryGraphs", "Temperatures")), degrees, whole, {}, {}},
+                 HistoryGraph{title(QT_TRANSLATE_NOOP("HistoryGraphs", "Fans")), QStringLiteral("rpm"), whole, {}, {}},
+                 HistoryGraph{title(QT_TRANSLATE_NOOP("HistoryGraphs", "Voltages")), QStringLiteral("V"),
+                              QStringLiteral("%.1f"), {}, {}}};
   for (const ReadingInfo& info : kReadingTable) {
     HistoryGraph& graph = data.graphs[static_cast<std::size_t>(info.kind)];
     graph.lines.push_back({LineName(info, view), ReadingColour(info.id), RunsOf(within, IndexOf(info.id), info.kind, view)});
@@ -149,11 +156,12 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
   auto level = [&view](const char* what, int limitC, bool on, ReadingId id) {
     QColor colour = ReadingColour(id);
     colour.setAlpha(160);
-    return HistoryGraph::Level{QString::fromUtf8(what) + cycletext::TemperatureText(limitC, view.celsius) +
-                                   (on ? QString() : QStringLiteral(" (off)")),
+    const QString limit = cycletext::TemperatureText(limitC, view.celsius);
+    return HistoryGraph::Level{QCoreApplication::translate("HistoryGraphs", what).arg(limit) +
+                                   (on ? QString() : QCoreApplication::translate("HistoryGraphs", " (off)")),
                                Shown(ReadingKind::Temperature, limitC, view.celsius), colour};
   };
-  data.graphs[0].levels = {level("CPU alarm at ", view.cpuLimitC, view.cpuAlarmOn, ReadingId::CpuTemp),
-                           level("Mainboard alarm at ", view.mbLimitC, view.mbAlarmOn, ReadingId::MbTemp)};
+  data.graphs[0].levels = {level(QT_TRANSLATE_NOOP("HistoryGraphs", "CPU alarm at %1"), view.cpuLimitC, view.cpuAlarmOn, ReadingId::CpuTemp),
+                           level(QT_TRANSLATE_NOOP("HistoryGraphs", "Mainboard alarm at %1"), view.mbLimitC, view.mbAlarmOn, ReadingId::MbTemp)};
   return data;
 }

@@ -93,7 +93,7 @@ void THistoryForm::LoadCharts() {
   QLibrary library(ChartsModulePath());
   auto* make = reinterpret_cast<MakeHistoryChartsFunction*>(library.resolve(kMakeHistoryChartsSymbol));
   if (make == nullptr) {
-    Unavailable->setText(QStringLiteral("The graphs cannot be shown: ") + library.errorString());
+    Unavailable->setText(QCoreApplication::translate("HistoryWindow", "The graphs cannot be shown: %1").arg(library.errorString()));
     Unavailable->setVisible(true);
     Graphs->setVisible(false);
     return;

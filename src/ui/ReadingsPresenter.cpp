@@ -2,6 +2,7 @@
 // ReadingsPresenter: shows a pass of readings in the main and mini window, writing only what changed.
 #include "ReadingsPresenter.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -12,8 +13,6 @@
 #include "Unit1.h"
 
 namespace {
-
-QString Latin1(const char* text) { return QString::fromLatin1(text); }
 
 // The component a table entry names in form, as the kind of component the reading feeds.
 void Find(TForm* form, const char* name, ReadingKind kind, QPointer<TLabel>& label, QPointer<TProgressBar>& bar) {
@@ -75,7 +74,7 @@ void ReadingsPresenter::Show(const ReadingsPass& pass) {
   }
   if (!pass.sourceDetails.empty()) sourceDetails_ = pass.sourceDetails;
   const Readings& readings = pass.readings;
-  passStatus_ = readings.chipPresent ? creditLine_ : Latin1(cycletext::kNotDetected);
+  passStatus_ = readings.chipPresent ? creditLine_ : QCoreApplication::translate("cycletext", cycletext::kNotDetected);
   const bool noticeHeld = !notice_.isEmpty() && std::chrono::steady_clock::now() < noticeUntil_;
   if (!noticeHeld) notice_.clear();
   const QString status = noticeHeld ? notice_ : passStatus_;
@@ -109,19 +108,19 @@ void ReadingsPresenter::ShowValue(Target& target, const ReadingValue& reading, R
   QString unit;  // spoken after the number by a screen reader (the label shows the bare number)
   std::optional<int> position;
   if (reading.state == ReadingState::Timeout) {
-    text = Latin1(cycletext::kTimeout);  // for this cycle; the bar stays where it was
+    text = QCoreApplication::translate("cycletext", cycletext::kTimeout);  // for this cycle; the bar stays where it was
   } else if (!reading.ok()) {
-    text = Latin1(cycletext::kNotAvailable);
+    text = QCoreApplication::translate("cycletext", cycletext::kNotAvailable);
   } else if (kind == ReadingKind::Temperature) {
     // The bar is always in degrees Celsius.
     position = PinnedToInt(*reading.Whole());
     text = cycletext::TemperatureText(*position, celsius);
   } else if (kind == ReadingKind::Fan) {
     text = cycletext::IntegerText(*reading.Whole());
-    unit = QStringLiteral(" rpm");
+    unit = QCoreApplication::translate("ReadingsPresenter", " rpm");
   } else {
     text = cycletext::VoltageText(reading.value);
-    unit = QStringLiteral(" volts");
+    unit = QCoreApplication::translate("ReadingsPresenter", " volts");
   }
 
   if (target.text != text) {

@@ -2,6 +2,7 @@
 // The panel icon with the temperature's digits, its tool tip and its menu.
 #include "TrayIcon.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QFont>
 #include <QFontMetrics>
@@ -102,15 +103,15 @@ std::unique_ptr<TTrayIcon> TTrayIcon::Create(TForm1& main, const TraySettings& s
 
 TTrayIcon::TTrayIcon(TForm1& main, const TraySettings& settings) : main_(main), settings_(settings) {
   menu_ = std::make_unique<QMenu>();
-  showHide_ = menu_->addAction(QStringLiteral("&Hide the monitor"), this, [this] {
+  showHide_ = menu_->addAction(QCoreApplication::translate("TTrayIcon", "&Hide the monitor"), this, [this] {
     TApplication::Guard(&main_, "TrayShowHide", [this] { ToggleMonitor(); });
   });
-  menu_->addAction(QStringLiteral("&Mini window"), &main_, &TForm1::BitBtn3OnClick);
-  menu_->addAction(QStringLiteral("H&istory\u2026"), this,
+  menu_->addAction(QCoreApplication::translate("TTrayIcon", "&Mini window"), &main_, &TForm1::BitBtn3OnClick);
+  menu_->addAction(QCoreApplication::translate("TTrayIcon", "H&istory\u2026"), this,
                    [this] { TApplication::Guard(&main_, "TrayHistory", [] { OpenHistoryWindow(); }); });
-  menu_->addAction(QStringLiteral("&Settings\u2026"), &main_, &TForm1::BitBtn2OnClick);
+  menu_->addAction(QCoreApplication::translate("TTrayIcon", "&Settings\u2026"), &main_, &TForm1::BitBtn2OnClick);
   menu_->addSeparator();
-  menu_->addAction(QStringLiteral("E&xit"), &main_, &TForm1::BitBtn1OnClick);
+  menu_->addAction(QCoreApplication::translate("TTrayIcon", "E&xit"), &main_, &TForm1::BitBtn1OnClick);
   connect(menu_.get(), &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
 
   icon_ = new QSystemTrayIcon(this);
@@ -134,8 +135,8 @@ TTrayIcon::~TTrayIcon() {
 
 void TTrayIcon::UpdateMenu() {
   const TForm* monitor = VisibleMonitor();
-  showHide_->setText(monitor != nullptr && monitor->isVisible() ? QStringLiteral("&Hide the monitor")
-                                                                : QStringLiteral("S&how the monitor"));
+  showHide_->setText(monitor != nullptr && monitor->isVisible() ? QCoreApplication::translate("TTrayIcon", "&Hide the monitor")
+                                                                : QCoreApplication::translate("TTrayIcon", "S&how the monitor"));
 }
 
 void TTrayIcon::ToggleMonitor() {

@@ -2,6 +2,7 @@
 // TForm1: the main window: readings, status line, switch to the mini window, settings, Exit.
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QEvent>
 #include <QActionGroup>
@@ -67,17 +68,17 @@ void TForm1::AddWindowMenu() {
   // The buttons' work in the context menu too, each with its mnemonic: the settings and the mini
   // window first, Exit last.
   QAction* first = actions().isEmpty() ? nullptr : actions().first();
-  auto* settings = new QAction(QStringLiteral("&Settings\u2026"), this);
+  auto* settings = new QAction(QCoreApplication::translate("TForm1", "&Settings\u2026"), this);
   settings->setObjectName(QStringLiteral("SettingsAction"));
   connect(settings, &QAction::triggered, this, &TForm1::BitBtn2OnClick);
-  auto* mini = new QAction(QStringLiteral("&Mini window"), this);
+  auto* mini = new QAction(QCoreApplication::translate("TForm1", "&Mini window"), this);
   mini->setObjectName(QStringLiteral("MiniWindowAction"));
   connect(mini, &QAction::triggered, this, &TForm1::BitBtn3OnClick);
   insertActions(first, {settings, mini});
   AddAutostartMenu();
   auto* separator = new QAction(this);
   separator->setSeparator(true);
-  auto* exit = new QAction(QStringLiteral("E&xit"), this);
+  auto* exit = new QAction(QCoreApplication::translate("TForm1", "E&xit"), this);
   exit->setObjectName(QStringLiteral("ExitAction"));
   connect(exit, &QAction::triggered, this, &TForm1::BitBtn1OnClick);
   addActions({separator, exit});
@@ -85,7 +86,7 @@ void TForm1::AddWindowMenu() {
 
 void TForm1::AddAutostartMenu() {
   // Start at login: the user's XDG autostart entry, read afresh each time the menu opens.
-  autostartMenu_ = std::make_unique<QMenu>(QStringLiteral("Start at lo&gin"));
+  autostartMenu_ = std::make_unique<QMenu>(QCoreApplication::translate("TForm1", "Start at lo&gin"));
   QMenu* menu = autostartMenu_.get();
   menu->setObjectName(QStringLiteral("AutostartMenu"));
   auto* group = new QActionGroup(menu);
@@ -93,11 +94,11 @@ void TForm1::AddAutostartMenu() {
     const char* text;
     const char* name;
     AutostartChoice choice;
-  } choices[] = {{"&No", "AutostartOff", AutostartChoice::Off},
-                 {"In the &main window", "AutostartMain", AutostartChoice::MainWindow},
-                 {"In the m&ini window", "AutostartMini", AutostartChoice::MiniWindow}};
+  } choices[] = {{QT_TRANSLATE_NOOP("TForm1", "&No"), "AutostartOff", AutostartChoice::Off},
+                 {QT_TRANSLATE_NOOP("TForm1", "In the &main window"), "AutostartMain", AutostartChoice::MainWindow},
+                 {QT_TRANSLATE_NOOP("TForm1", "In the m&ini window"), "AutostartMini", AutostartChoice::MiniWindow}};
   for (const auto& c : choices) {
-    QAction* action = menu->addAction(QString::fromLatin1(c.text));
+    QAction* action = menu->addAction(QCoreApplication::translate("TForm1", c.text));
     action->setObjectName(QString::fromLatin1(c.name));
     action->setCheckable(true);
     action->setData(static_cast<int>(c.choice));
@@ -193,7 +194,7 @@ void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const
 }
 
 QString TForm1::CreditLine(const QString& source) {
-  return QStringLiteral("VARNO: ") + source;
+  return QCoreApplication::translate("TForm1", "VARNO: %1").arg(source);
 }
 
 bool TForm1::StopMonitoring(std::optional<std::chrono::milliseconds> limit) {
@@ -230,7 +231,7 @@ void TForm1::Form1OnSetupShow() {
   ApplyAlwaysOnTop();
 
   const QString creditLine =
-      CreditLine(source ? QString::fromStdString(source->Describe()) : QStringLiteral("no reading source"));
+      CreditLine(source ? QString::fromStdString(source->Describe()) : QCoreApplication::translate("TForm1", "no reading source"));
   StatusBar1->setSimpleText(creditLine);
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
   THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();

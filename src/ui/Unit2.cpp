@@ -2,6 +2,7 @@
 // TForm2: the settings dialog.
 #include "Unit2.h"
 
+#include <QCoreApplication>
 #include <string>
 
 #include "IniFile.h"
@@ -63,7 +64,7 @@ void TForm2::BitBtn1OnClick() {
     const std::int32_t tempAdj = StrToInt(text(Edit1));
     StrToInt(text(Edit2));  // the interval must be an integer too; it is applied at the next start
     if (!IntegerTextInRange(text(Edit2), 0, kLongestInterval))
-      throw EConvertError("The refresh interval must be between 0 and 32767 msec.");
+      throw EConvertError(QCoreApplication::translate("TForm2", "The refresh interval must be between 0 and 32767 msec.").toStdString());
 
     TAsciiIniFile ini(SettingsFilePath());
     ini.WriteBool(kSection, "MesUnits", CelsFaren->isChecked());

@@ -2,6 +2,7 @@
 // TEditN: the validating edit field (allowed characters, text/integer/float types, focus colours).
 #include "editnew.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -18,7 +19,7 @@
 
 namespace {
 const QColor kSilver(0xC6, 0xC6, 0xC6);
-const QString kRequiredMessage = QStringLiteral("This field is required");
+
 const QString kOverflowText = QStringLiteral("Overflow");
 const QString kInfinityText = QStringLiteral("INF");
 const QString kMalformedValidChars = QStringLiteral("ERROR");
@@ -288,7 +289,7 @@ void TEditN::inputMethodEvent(QInputMethodEvent* e) {
 
 void TEditN::navigate(bool forward) {
   if (requiredField_ && text().isEmpty()) {
-    platform::showMessage(kRequiredMessage);
+    platform::showMessage(QCoreApplication::translate("TEditN", "This field is required"));
     // The field keeps the focus. The box had taken it, and without a window manager nothing
     // gives the field's window the activation back when the box closes.
     if (!window()->isActiveWindow()) window()->activateWindow();

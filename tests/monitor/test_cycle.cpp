@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTranslator>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -302,6 +303,72 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"Minus5WithCommaLocale", [](BoardState& b) { b.lm78Registers[0x26] = 207; }, true, 0, "v5m",
                   QStringLiteral("-5,0v"), std::nullopt, true}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+// ---- The main window in the user's language ---------------------------------------------------
+
+struct LanguageCase {
+  const char* name;
+  QLocale locale;
+  const char* voltagesHeading;  // shows that the window's texts are translated (or not)
+  const char* exit;
+  const char* plus33Caption;  // the caption beside the +3.3 V value
+  const char* plus33Value;
+  const char* vcoreValue;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+
+// The windows are made under the locale, with the translation the program would load for it.
+class MainWindowLanguage : public CycleTest, public ::testing::WithParamInterface<LanguageCase> {
+ protected:
+  void SetUp() override {
+    outerLocale_ = QLocale();
+    QLocale::setDefault(GetParam().locale);
+    if (translator_.load(GetParam().locale, QStringLiteral("varno"), QStringLiteral("_"),
+                         QStringLiteral(VARNO_TRANSLATIONS_DIR)))
+      QCoreApplication::installTranslator(&translator_);
+    CycleTest::SetUp();
+  }
+  void TearDown() override {
+    CycleTest::TearDown();
+    QCoreApplication::removeTranslator(&translator_);
+    QLocale::setDefault(outerLocale_);
+  }
+  QLocale outerLocale_;
+  QTranslator translator_;
+};
+
+TEST_P(MainWindowLanguage, CaptionsAndValuesAgreeInTheLocale) {
+  const LanguageCase& c = GetParam();
+  SteppedThread().RunCycle();
+  EXPECT_EQ(main_->Panel8->Caption(), QString::fromUtf8(c.voltagesHeading));
+  EXPECT_EQ(main_->BitBtn1->Caption(), QString::fromUtf8(c.exit));
+  EXPECT_EQ(main_->Panel9->Caption(), QString::fromUtf8(c.plus33Caption));
+  EXPECT_EQ(main_->v3_3->Caption(), QString::fromUtf8(c.plus33Value));
+  EXPECT_EQ(main_->vcore->Caption(), QString::fromUtf8(c.vcoreValue));
+  // Every voltage caption with a fraction and every value use the locale's one separator.
+  const QString separator = c.locale.decimalPoint();
+  const QString other = separator == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(".");
+  for (TPanel* caption : {main_->Panel9, main_->Panel10, main_->Panel11, main_->Panel12, main_->Panel13, main_->Panel14})
+    EXPECT_FALSE(caption->Caption().contains(other)) << caption->objectName().toStdString();
+  for (TLabel* value : {main_->vcore, main_->v3_3, main_->v5, main_->v12, main_->v12m, main_->v5m}) {
+    EXPECT_TRUE(value->Caption().contains(separator)) << value->objectName().toStdString();
+    EXPECT_FALSE(value->Caption().contains(other)) << value->objectName().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, MainWindowLanguage,
+    ::testing::Values(
+        LanguageCase{"German", QLocale(QLocale::German, QLocale::Germany), "Spannung:", "Ende", "+3,3v:", "3,3v", "1,8v"},
+        LanguageCase{"French", QLocale(QLocale::French, QLocale::France), "Tensions\u00a0:", "Quitter", "+3,3v:", "3,3v",
+                     "1,8v"},
+        LanguageCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "Voltages:", "Exit", "+3.3v:", "3.3v",
+                     "1.8v"},
+        // No translation, but a decimal comma: the caption follows the value all the same.
+        LanguageCase{"EnglishInDenmark", QLocale(QLocale::English, QLocale::Denmark), "Voltages:", "Exit", "+3,3v:",
+                     "3,3v", "1,8v"}),
+    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CycleTest, EveryReadingOfAPlainBoard) {
   SteppedThread().RunCycle();
