@@ -66,9 +66,50 @@ constexpr const char* kHowToLoadADriver =
 
 HwmonSource::HwmonSource(Options options) : options_(std::move(options)) { Rescan(std::chrono::steady_clock::now()); }
 
+SensorInputLayout InputLayoutOf(const hwmon::KernelScan& scan, const hwmon::ModelLookup& modelLookup) {
+  SensorInputLayout layout;
+  layout.generation = scan.generation;
+  layout.devices.reserve(scan.chips.size());
+  for (const HwmonChip& chip : scan.chips) {
+    hwmon::DeviceName name = hwmon::NameDevice(chip.entryPath, chip.name, modelLookup);
+    const auto device = static_cast<std::uint32_t>(layout.devices.size());
+    layout.devices.push_back(SensorDevice{chip.stableName, chip.name, std::move(name.path), std::move(name.model),
+                                          std::move(name.kind)});
+    for (const hwmon::ChipInput& input : chip.inputs) {
+      layout.inputs.push_back(SensorInputInfo{device, input.name, input.label, input.unit, input.min >= 0,
+                                              input.max >= 0, input.crit >= 0, input.alarms[0] >= 0});
+    }
+  }
+  return layout;
+}
+
+void HwmonSource::MakeLayout() {
+  auto layout = std::make_shared<SensorInputLayout>(InputLayoutOf(scan_, options_.modelLookup));
+  // Lowest and highest carry over to the same chip's same input.
+  std::vector<SensorInputValue> values(layout->inputs.size());
+  if (layout_) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const SensorInputInfo& now = layout->inputs[i];
+      const std::string& chip = layout->devices[now.device].chip;
+      for (std::size_t j = 0; j < layout_->inputs.size() && j < inputs_.size(); ++j) {
+        const SensorInputInfo& before = layout_->inputs[j];
+        if (before.name == now.name && layout_->devices[before.device].chip == chip) {
+          values[i].lowest = inputs_[j].lowest;
+          values[i].highest = inputs_[j].highest;
+          break;
+        }
+      }
+    }
+  }
+  layout_ = std::move(layout);
+  inputs_ = std::move(values);
+  limitCountdown_ = 0;
+}
+
 void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   entries_ = hwmon::ListHwmonEntries();
   scan_ = hwmon::ScanKernelSensors(options_.configFile);
+  MakeLayout();
   const std::vector<HwmonChip>& chips = scan_.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, options_.mapping);
   bool anyFeed = false;
@@ -152,6 +193,25 @@ Readings HwmonSource::ReadOnce(bool& stale) {
     }
   }
   return readings;
+}
+
+bool HwmonSource::ReadInputs(SensorInputs& into) {
+  const bool withLimits = limitCountdown_ <= 0;
+  if (hwmon::ReadKernelInputs(scan_, inputs_, withLimits) == hwmon::KernelRead::Stale) {
+    // Another scan in this process: the values come with the next pass's own scan.
+    into = SensorInputs{layout_, {}};
+    into.values.assign(inputs_.size(), SensorInputValue{});
+    return true;
+  }
+  limitCountdown_ = withLimits ? kLimitPasses - 1 : limitCountdown_ - 1;
+  for (SensorInputValue& v : inputs_) {
+    if (!v.value) continue;
+    if (!v.lowest || *v.value < *v.lowest) v.lowest = v.value;
+    if (!v.highest || *v.value > *v.highest) v.highest = v.value;
+  }
+  into.layout = layout_;
+  into.values.assign(inputs_.begin(), inputs_.end());
+  return true;
 }
 
 std::string HwmonSource::Describe() const {
