@@ -320,7 +320,8 @@ void AppendTable(std::string& out, const std::vector<Row>& rows, std::size_t col
 
 }  // namespace
 
-std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping) {
+std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping,
+                            const hwmon::ModelLookup& modelLookup) {
   const hwmon::KernelScan scan = hwmon::ScanKernelSensors(configFile);
   const std::vector<HwmonChip>& chips = scan.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, mapping);
@@ -332,6 +333,10 @@ std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMa
   }
   for (std::size_t c = 0; c < chips.size(); ++c) {
     const HwmonChip& chip = chips[c];
+    // The device first, as the Sensors window names it: its kind, and its model where known.
+    const hwmon::DeviceName device = hwmon::NameDevice(chip.entryPath, chip.name, modelLookup);
+    out += (c > 0 ? "\n" : "") + TextForMessage(device.kind) +
+           (device.model.empty() ? std::string() : ": " + TextForMessage(device.model)) + "\n";
     out += TextForMessage(chip.stableName) + " (" + TextForMessage(chip.dirName);
     if (!chip.device.empty()) out += ", " + TextForMessage(chip.device);
     out += ")\n";
@@ -341,7 +346,17 @@ std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMa
       rows.push_back(Row{{TextForMessage(sensor.name), sensor.label.empty() ? "-" : TextForMessage(sensor.label),
                           ValueText(scan, chip, sensor), FeedText(scan, c, s, resolved)}});
     }
-    if (rows.empty()) out += "  (no temperature, fan or voltage inputs)\n";
+    // Power, current, energy and humidity inputs feed no reading.
+    for (const hwmon::ChipInput& input : chip.inputs) {
+      if (chip.Find(input.name) != nullptr) continue;
+      double value = 0;
+      HwmonSensor sensor;
+      sensor.subfeature = input.input;
+      const bool ok = hwmon::ReadKernelValue(scan, chip, sensor, value) == hwmon::KernelRead::Ok;
+      rows.push_back(Row{{TextForMessage(input.name), input.label.empty() ? "-" : TextForMessage(input.label),
+                          InputValueText(ok ? std::optional<double>(value) : std::nullopt, input.unit), "-"}});
+    }
+    if (rows.empty()) out += "  (no inputs)\n";
     // The value column is right-aligned by padding on the left.
     std::size_t valueWidth = 0;
     for (const Row& row : rows) valueWidth = std::max(valueWidth, Columns(row.cells[2]));

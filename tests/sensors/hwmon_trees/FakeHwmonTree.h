@@ -152,6 +152,7 @@ class FakeHwmonTree {
 
   // A file of a device's own directory (model, modalias, type), as the kernel shows it.
   void DeviceFile(std::string_view device, std::string_view file, std::string_view text) {
+    std::filesystem::create_directories(base_ / "sys/devices" / device);
     WriteFile(base_ / "sys/devices" / device / file, std::string(text) + "\n");
   }
   // Puts the device into another bus or class than its name suggests ("power_supply").
