@@ -3,6 +3,7 @@
 #include <sys/auxv.h>
 
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "SourceSelection.h"
 #include "TApplication.h"
 #include "TLMThread.h"
+#include "SensorsWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -153,8 +155,11 @@ int main(int argc, char** argv) {
                                MakePortSourceThroughHelper);
     };
     std::unique_ptr<MetricsServer> exportServer;
-    Form1->MonitorStarted = [&exportOptions, &exportServer](const TAsciiIniFile& settings, const TLMThread& thread) {
+    Form1->MonitorStarted = [&exportOptions, &exportServer, &options](const TAsciiIniFile& settings,
+                                                                       const TLMThread& thread) {
       ShowSettingsWarnings();
+      // Once the monitor's window is up, so the Sensors window opens beside it.
+      if (options->sensorsWindow) QTimer::singleShot(0, Form1, [] { OpenSensorsWindow(); });
       std::string failure;
       exportServer = StartExport(exportOptions, settings, thread, stderr, &failure);
       // Said in the status line too: the window is where its user looks.

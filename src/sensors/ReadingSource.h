@@ -77,6 +77,13 @@ class ReadingSource {
     into = SensorInputs{};
     return false;
   }
+  // Another sensor for reading id from the next pass on: a value as its Sensor.* settings key
+  // takes ("coretemp/temp1"; empty for the automatic rules). Any thread. Sources without a
+  // choice of sensors ignore it.
+  virtual void ChooseSensor(ReadingId id, const std::string& value) {
+    (void)id;
+    (void)value;
+  }
   // The sensor that gave reading id in the last pass, "chip/input" ("coretemp/temp1"); empty
   // when none does. Called from the monitoring thread only, after Read.
   virtual std::string SensorName(ReadingId id) const {

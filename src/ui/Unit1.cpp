@@ -21,6 +21,7 @@
 #include "IniFile.h"
 #include "MonitorState.h"
 #include "ReadingsPresenter.h"
+#include "SensorsWindow.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
@@ -213,6 +214,7 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
   PassHandoff handoff([presenter, window](const ReadingsPass& pass) {
     presenter->Show(pass);
     if (window && window->Tray() != nullptr) window->Tray()->Show(pass);
+    ShowInputsInSensorsWindow(pass.inputs);
   });
   AlarmTargets alarms;
   alarms.AudioD1 = main.AudioD1;

@@ -137,8 +137,24 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   details_ = std::move(details);
 }
 
+void HwmonSource::ChooseSensor(ReadingId id, const std::string& value) {
+  const std::lock_guard lock(choiceMutex_);
+  choices_.emplace_back(id, value);
+  choicesWaiting_.store(true, std::memory_order_release);
+}
+
 Readings HwmonSource::Read() {
   const auto now = std::chrono::steady_clock::now();
+  if (choicesWaiting_.exchange(false, std::memory_order_acquire)) {
+    std::vector<std::pair<ReadingId, std::string>> choices;
+    {
+      const std::lock_guard lock(choiceMutex_);
+      choices.swap(choices_);
+    }
+    for (const auto& [id, value] : choices)
+      options_.mapping[IndexOf(id)] = hwmon::ParseSensorChoice(value, hwmon::SensorKindOf(InfoOf(id).kind));
+    Rescan(now);
+  }
   if (lookAgain_ && now >= nextLook_) {
     // While a sensor is lost, scan in full (its file may come back in the same entry);
     // otherwise only the directory listing, and a scan only when it changed.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <mutex>
@@ -52,6 +53,8 @@ class HwmonSource final : public ReadingSource {
   // Every input of every chip: value, alarm flags, lowest and highest since the start (kept
   // across rescans by chip and input), the limits as read at the scan and every kLimitPasses.
   bool ReadInputs(SensorInputs& into) override;
+  // Taken at the next pass, which chooses every reading's sensor again.
+  void ChooseSensor(ReadingId id, const std::string& value) override;
 
   // "coretemp/temp1": the chip's name and the input the mapping chose for id.
   std::string SensorName(ReadingId id) const override;
@@ -78,6 +81,9 @@ class HwmonSource final : public ReadingSource {
   std::shared_ptr<const SensorInputLayout> layout_;
   std::vector<SensorInputValue> inputs_;  // by layout_->inputs, with their lowest and highest
   int limitCountdown_ = 0;                // passes until the limits are read again
+  std::mutex choiceMutex_;
+  std::atomic<bool> choicesWaiting_{false};
+  std::vector<std::pair<ReadingId, std::string>> choices_;  // asked for, not yet taken
   mutable std::mutex descriptionMutex_;
   std::string description_;
   std::string details_;
