@@ -130,7 +130,8 @@ QVariant SensorsModel::DeviceData(std::size_t d, int column, int role) const {
     case Qt::DisplayRole:
     case kSortRole:
       if (column == Label) return Text(device.DisplayName());
-      if (column == Value) return Text(device.kind);
+      // The kind beside a model; without one the name is the kind already.
+      if (column == Value && !device.model.empty()) return Text(device.kind);
       if (column == Alarm && anyAlarm) return QStringLiteral("ALARM");
       return {};
     case kFilterRole:

@@ -45,6 +45,9 @@ TSensorsForm::TSensorsForm(QWidget* parent) : TForm(parent) {
   Tree->setModel(&proxy_);
   Tree->sortByColumn(-1, Qt::AscendingOrder);  // the kernel's order until a header is clicked
   Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Long model names would push the numbers out of sight: the first column is the user's to widen.
+  Tree->header()->setSectionResizeMode(SensorsModel::Label, QHeaderView::Interactive);
+  Tree->header()->resizeSection(SensorsModel::Label, 300);
   Tree->header()->setStretchLastSection(true);
   writeChoice_ = WriteSensorChoice;
   connect(Filter, &QLineEdit::textChanged, this, [this](const QString& text) {
