@@ -1269,3 +1269,30 @@ TEST_F(KernelTreeTest, EveryInputCarriesItsLabelUnitLimitsAndAlarm) {
   EXPECT_EQ(InputValueText(systin.highest, InputUnit::Celsius), "30.0 °C");
   EXPECT_EQ(InputValueText(systin.value, InputUnit::Celsius), "30.0 °C");
 }
+
+// "Show as" on a running monitor: the row takes the chosen sensor at the next pass, and the
+// automatic rules take it back; the other rows stay as they were.
+TEST_F(KernelTreeTest, AChosenSensorFeedsItsRowFromTheNextPassAndAutomaticTakesItBack) {
+  AddIt87WithCoretemp(tree);
+  HwmonSource source(OptionsFor());
+  struct Step {
+    ReadingId id;
+    const char* value;
+    std::optional<double> cpu, mb, v12;
+  };
+  const Step steps[] = {
+      {ReadingId::CpuTemp, "it87/temp2", 45, 40, std::nullopt},
+      {ReadingId::V12, "it87-isa-0290/in4", 45, 40, 3.024},
+      {ReadingId::CpuTemp, "", 52, 40, 3.024},
+      {ReadingId::V12, "", 52, 40, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(InfoOf(step.id).sensorKey) + "=" + step.value);
+    source.ChooseSensor(step.id, step.value);
+    const Readings r = source.Read();
+    EXPECT_EQ(r[ReadingId::CpuTemp].Value(), step.cpu);
+    EXPECT_EQ(r[ReadingId::MbTemp].Value(), step.mb);
+    EXPECT_EQ(r[ReadingId::V12].Value(), step.v12);
+    EXPECT_EQ(r[ReadingId::FanChassis].Value(), std::optional<double>(2250));
+  }
+}
