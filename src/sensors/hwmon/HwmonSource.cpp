@@ -213,7 +213,10 @@ Readings HwmonSource::ReadOnce(bool& stale) {
 
 bool HwmonSource::ReadInputs(SensorInputs& into) {
   const bool withLimits = limitCountdown_ <= 0;
-  if (hwmon::ReadKernelInputs(scan_, inputs_, withLimits) == hwmon::KernelRead::Stale) {
+  const hwmon::KernelRead result = hwmon::ReadKernelInputs(scan_, inputs_, withLimits);
+  // A chip went away: the directory is looked at again, and scanned when it changed.
+  if (result == hwmon::KernelRead::Gone) lookAgain_ = true;
+  if (result == hwmon::KernelRead::Stale) {
     // Another scan in this process: the values come with the next pass's own scan.
     into = SensorInputs{layout_, {}};
     into.values.assign(inputs_.size(), SensorInputValue{});
