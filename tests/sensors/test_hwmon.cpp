@@ -841,13 +841,13 @@ amdgpu-pci-0b00 (hwmon2, 0000:0b:00.0)
   power1  PPT       33.25 W  -
 
 Drive: Samsung SSD 980 PRO 1TB
-nvme-isa-0000 (hwmon3, nvme0)
+nvme-pci-0100 (hwmon3, 0000:01:00.0)
   temp1  Composite  38.9 °C  -
   temp2  Sensor 1   38.9 °C  -
   temp3  Sensor 2   41.9 °C  -
 
 Drive: WD_BLACK SN850X 2000GB
-nvme-isa-0000 (hwmon4, nvme1)
+nvme-pci-0200 (hwmon4, 0000:02:00.0)
   temp1  Composite  84.8 °C  -
   temp2  Sensor 1   79.8 °C  -
   temp3  Sensor 2   80.8 °C  -

@@ -311,10 +311,10 @@ inline void AddBigDesktop(FakeHwmonTree& tree) {
   const char* nvmeModels[2] = {"Samsung SSD 980 PRO 1TB", "WD_BLACK SN850X 2000GB"};
   for (int d = 0; d < 2; ++d) {
     const int n = 3 + d;
-    const std::string device = "pci0000:00/0000:00:01." + std::to_string(d + 1) + "/0000:0" + std::to_string(d + 1) +
-                               ":00.0/nvme/nvme" + std::to_string(d);
+    // The chip on the PCI function, its controller (with the model) below it.
+    const std::string device = "pci0000:00/0000:00:01." + std::to_string(d + 1) + "/0000:0" + std::to_string(d + 1) + ":00.0";
     tree.AddChip(n, "nvme", device);
-    tree.DeviceFile(device, "model", std::string(nvmeModels[d]) + "                    ");
+    tree.DeviceFile(device + "/nvme/nvme" + std::to_string(d), "model", std::string(nvmeModels[d]) + "                    ");
     tree.Input(n, "temp1", d == 0 ? 38850 : 84850, "Composite");
     tree.Write(n, "temp1_min", -273150);
     tree.Write(n, "temp1_max", 81850);
@@ -357,6 +357,7 @@ inline void AddLaptop(FakeHwmonTree& tree) {
     tree.Write(2, name + "_crit", 100000);
     tree.Write(2, name + "_crit_alarm", 0);
   }
+  // A newer kernel's NVMe chip: on the controller, which holds the model.
   const char* drive = "pci0000:00/0000:00:06.0/0000:02:00.0/nvme/nvme0";
   tree.AddChip(3, "nvme", drive);
   tree.DeviceFile(drive, "model", "SAMSUNG MZVL2512HCJQ-00BL7");
