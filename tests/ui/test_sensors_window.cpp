@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <QTreeView>
 #include <memory>
 
@@ -169,6 +171,25 @@ TEST_F(SensorsWindowTest, ShowAsWritesTheRowsSensorKeyAndBackToAutomaticRemovesI
   automatic->trigger();
   EXPECT_EQ(key("Sensor.CPUTemp"), "(none)");
   EXPECT_EQ(TAsciiIniFile(file.toStdString()).Render().find("Sensor."), std::string::npos);
+}
+
+TEST_F(SensorsWindowTest, KeyboardReachesTheTreeAndAnInputsMenu) {
+  QApplication::setActiveWindow(form_.get());
+  form_->Filter->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form_->Tree);
+  form_->Tree->setCurrentIndex(Proxy().index(1, 0, Proxy().index(1, 0)));  // the card's PPT
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions()) seen << action->text();
+      menu->close();
+    }
+  });
+  QTest::keyClick(form_->Tree, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_FALSE(seen.isEmpty()) << "Shift+F10 opens the input's menu";
+  EXPECT_EQ(seen.first(), QStringLiteral("Show as CPU temperature"));
+  EXPECT_TRUE(seen.contains(QStringLiteral("&Back to automatic")));
 }
 
 }  // namespace
