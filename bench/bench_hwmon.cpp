@@ -50,6 +50,26 @@ void BM_LibsensorsReadingPass_Lm78(benchmark::State& state) {
 }
 BENCHMARK(BM_LibsensorsReadingPass_Lm78);
 
+// One whole pass on a big desktop of 60 inputs: the eleven readings, then every input of every
+// chip with its alarm flags (and its limits every HwmonSource::kLimitPasses passes), copied
+// into the snapshot the pass carries to the GUI.
+void BM_LibsensorsEveryInputPass_BigDesktop(benchmark::State& state) {
+  FakeHwmonTree tree;
+  if (!MountOrSkip(tree, state)) return;
+  hwmon::testing::AddBigDesktop(tree);
+  HwmonSource source(HwmonSource::Options{});
+  for (auto _ : state) {
+    SensorInputs inputs;
+    benchmark::DoNotOptimize(source.Read());
+    source.ReadInputs(inputs);
+    benchmark::DoNotOptimize(inputs);
+  }
+  SensorInputs inputs;
+  source.ReadInputs(inputs);
+  state.counters["inputs"] = static_cast<double>(inputs.values.size());
+}
+BENCHMARK(BM_LibsensorsEveryInputPass_BigDesktop);
+
 // The same eleven files read directly (open, read, close each), as the sysfs path did.
 void BM_DirectSysfsPass_It87AndCoretemp(benchmark::State& state) {
   FakeHwmonTree tree;

@@ -24,6 +24,8 @@ constexpr std::array kOptions{
     OptionSpec{nullptr, "list-sensors", nullptr, false,
                "List the kernel's sensors with their labels, values and the readings they feed, then "
                "exit. Needs no display."},
+    OptionSpec{nullptr, "sensors", nullptr, false,
+               "Open the Sensors window at the start: every device and input the kernel reports."},
     OptionSpec{nullptr, "settings", "FILE", false, "Keep the settings in FILE."},
     OptionSpec{nullptr, "json", nullptr, false,
                "Print one pass of readings as JSON and exit. Needs no display."},
@@ -211,6 +213,7 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
   if (!requiredValue("sensors-config", line.sensorsConfig)) return std::nullopt;
   if (parser.isSet(option("settings"))) line.settingsFile = value("settings").toStdString();
   line.listSensors = parser.isSet(option("list-sensors"));
+  line.sensorsWindow = parser.isSet(option("sensors"));
   line.json = parser.isSet(option("json"));
   line.headless = parser.isSet(option("headless"));
   if (parser.isSet(option("serve"))) {

@@ -37,6 +37,7 @@ struct CommandLine {
   std::optional<std::string> sensorsConfig;  // --sensors-config; the SensorsConfig setting without it
   std::optional<std::string> settingsFile;   // --settings
   bool listSensors = false;
+  bool sensorsWindow = false;                // --sensors
   bool json = false;
   bool headless = false;
   bool serve = false;                        // --serve

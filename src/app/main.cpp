@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "TApplication.h"
 #include "TLMThread.h"
 #include "Translations.h"
+#include "SensorsWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -172,10 +174,12 @@ int main(int argc, char** argv) {
                                MakePortSourceThroughHelper);
     };
     std::unique_ptr<MetricsServer> exportServer;
-    Form1->MonitorStarted = [&exportOptions, &exportServer, &waylandNotice](const TAsciiIniFile& settings,
-                                                                            const TLMThread& thread) {
+    Form1->MonitorStarted = [&exportOptions, &exportServer, &waylandNotice, &options](const TAsciiIniFile& settings,
+                                                                                      const TLMThread& thread) {
       ShowSettingsWarnings();
       if (!waylandNotice.isEmpty()) thread.Tell(waylandNotice.toStdString());
+      // Once the monitor's window is up, so the Sensors window opens beside it.
+      if (options->sensorsWindow) QTimer::singleShot(0, Form1, [] { OpenSensorsWindow(); });
       std::string failure;
       exportServer = StartExport(exportOptions, settings, thread, stderr, &failure);
       // Said in the status line too: the window is where its user looks.

@@ -22,6 +22,8 @@ struct ReadingsPass {
   std::string sourceDetails;
   // The lowest and highest values up to and including this pass.
   ReadingExtremes extremes;
+  // Every input of every device (the Sensors window's); empty for the LM78 ports.
+  SensorInputs inputs;
 
   friend bool operator==(const ReadingsPass&, const ReadingsPass&) = default;
 };

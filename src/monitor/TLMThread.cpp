@@ -83,6 +83,7 @@ void TLMThread::Execute() {
 void TLMThread::RunCycle() {
   ReadingsPass pass;
   pass.readings = source_ ? source_->Read() : Readings{};
+  if (source_) source_->ReadInputs(pass.inputs);
   pass.miniMode = MiniMode.load();  // tested again on the GUI thread, with the hide
   pass.celsius = Settings.MesUnits.load();
   if (source_) {

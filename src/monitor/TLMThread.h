@@ -44,6 +44,12 @@ class TLMThread final : public TThread {
   // Any thread: the lowest and highest values start afresh with the next cycle.
   void ResetExtremes() { resetExtremes_.store(true, std::memory_order_relaxed); }
 
+  // Any thread: reading id takes the sensor value names ("" for the automatic rules) from the
+  // next cycle on (ReadingSource::ChooseSensor).
+  void ChooseSensor(ReadingId id, const std::string& value) {
+    if (source_) source_->ChooseSensor(id, value);
+  }
+
   std::uint64_t CyclesCompleted() const { return cycles_.load(std::memory_order_acquire); }
 
   // Every reading's last hour and last day; written by this thread, read by any.

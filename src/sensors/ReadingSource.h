@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ReadingTable.h"
+#include "SensorInputs.h"
 
 // One reading of a pass. A reading that the machine does not have, or that failed this time,
 // is Missing and shows as "n/a"; Timeout is the SMBus transaction for the CPU temperature that
@@ -69,6 +70,20 @@ class ReadingSource {
   virtual std::string Details() const { return Describe(); }
   // True for the kernel's sensors, whose CPU temperature needs no correction by default.
   virtual bool FromKernel() const { return false; }
+  // Every input of every device for this pass (after Read, on the monitoring thread): into's
+  // values are overwritten in place, so a pass allocates nothing once the layout is known.
+  // False, into left empty, for a source without such inputs (the LM78 ports read nothing more).
+  virtual bool ReadInputs(SensorInputs& into) {
+    into = SensorInputs{};
+    return false;
+  }
+  // Another sensor for reading id from the next pass on: a value as its Sensor.* settings key
+  // takes ("coretemp/temp1"; empty for the automatic rules). Any thread. Sources without a
+  // choice of sensors ignore it.
+  virtual void ChooseSensor(ReadingId id, const std::string& value) {
+    (void)id;
+    (void)value;
+  }
   // The sensor that gave reading id in the last pass, "chip/input" ("coretemp/temp1"); empty
   // when none does. Called from the monitoring thread only, after Read.
   virtual std::string SensorName(ReadingId id) const {

@@ -444,6 +444,14 @@ void TAsciiIniFile::WriteString(const std::string& section, const std::string& k
   changed_ = true;
 }
 
+void TAsciiIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  Section* s = findSection(section);
+  if (s == nullptr) return;
+  const auto before = s->entries.size();
+  std::erase_if(s->entries, [&](const Entry& e) { return SameName(e.key, key); });
+  if (s->entries.size() != before) changed_ = true;
+}
+
 void TAsciiIniFile::WriteInteger(const std::string& section, const std::string& key, std::int64_t value) {
   WriteString(section, key, IntToStr(value));
 }

@@ -68,6 +68,8 @@ class TAsciiIniFile {
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, std::int64_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
+  // Removes every line of the key from its section; marks the store changed when there was one.
+  void DeleteKey(const std::string& section, const std::string& key);
 
   // If changed: rewrites the whole file and clears the mark. The new text goes into a
   // temporary file in the file's directory, is flushed to disk and renamed over the old file,

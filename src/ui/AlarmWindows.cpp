@@ -14,6 +14,7 @@
 #include "AlarmLog.h"
 #include "AlarmSettings.h"
 #include "HistoryWindow.h"
+#include "SensorsWindow.h"
 #include "ReadingTable.h"
 #include "Conversions.h"
 #include "IniFile.h"
@@ -213,6 +214,12 @@ void AddReadingsMenu(TForm& window) {
     TApplication::Guard(&window, "HistoryAction", [] { OpenHistoryWindow(); });
   });
   window.addAction(historyAction);
+  auto* sensorsAction = new QAction(QCoreApplication::translate("AlarmWindows", "Se&nsors\u2026"), &window);
+  sensorsAction->setObjectName(QStringLiteral("SensorsAction"));
+  QObject::connect(sensorsAction, &QAction::triggered, &window, [&window] {
+    TApplication::Guard(&window, "SensorsAction", [] { OpenSensorsWindow(); });
+  });
+  window.addAction(sensorsAction);
   // The monitor usually sits beside the window the user works in: its tool tips (each reading's
   // lowest and highest) show on hovering without activating it first.
   window.setAttribute(Qt::WA_AlwaysShowToolTips);

@@ -25,6 +25,7 @@
 #include "MonitorState.h"
 #include "ReadingsPass.h"
 #include "ReadingsPresenter.h"
+#include "SensorsWindow.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
@@ -260,6 +261,7 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
   PassHandoff handoff([presenter, window](const ReadingsPass& pass) {
     presenter->Show(pass);
     if (window) window->PassShown(pass);
+    ShowInputsInSensorsWindow(pass.inputs);
   });
   // With windows, an alarm's box, sound and the dialog's switch are theirs.
   UseAlarmBoxes();

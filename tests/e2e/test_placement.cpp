@@ -105,6 +105,7 @@ TEST_P(BesideTheMonitor, OpensOnTheMonitorsScreenBesideIt) {
 INSTANTIATE_TEST_SUITE_P(Program, BesideTheMonitor,
                          ::testing::Values(OpenedCase{"History", "h", {}, "History", true},
                                            OpenedCase{"AlarmLog", "l", {}, "Alarm log", true},
+                                           OpenedCase{"Sensors", "n", {}, "Sensors", true},
                                            OpenedCase{"SettingsDialog", "", {147 + 15, 195 + 15}, "Settings", false},
                                            OpenedCase{"MiniWindow", "", {6 + 97 + 11, 107 + 4 + 10}, "VARNO", false}),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return std::string(info.param.name); });

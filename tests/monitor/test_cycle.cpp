@@ -44,6 +44,8 @@
 #include "AlarmBoxes.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "SensorsWindow.h"
+#include "SettingsPath.h"
 
 // Readable QString values in failure messages.
 QT_BEGIN_NAMESPACE
@@ -1084,6 +1086,71 @@ TEST_F(CycleTest, StatusLineFollowsTheSourcesDescription) {
       << main_->StatusBar1->SimpleText().toStdString();
   EXPECT_EQ(main_->StatusBar1->toolTip(),
             QStringLiteral("The kernel's sensors (libsensors): it87-isa-0290 + coretemp-isa-0000"));
+}
+
+// ---- Every input, and the Sensors window ---------------------------------------------------------
+
+// One input whose value rises with each pass; the CPU row shows 77 once that input is chosen
+// for it, else 40.
+class EveryInputSource final : public ReadingSource {
+ public:
+  EveryInputSource() {
+    auto layout = std::make_shared<SensorInputLayout>();
+    layout->devices = {{"k10temp-pci-00c3", "k10temp", "", "", "CPU"}};
+    layout->inputs = {{0, "temp1", "Tctl", InputUnit::Celsius, false, false, false, false}};
+    layout_ = std::move(layout);
+  }
+  Readings Read() override {
+    ++passes;
+    Readings r;
+    r.chipPresent = true;
+    r.Set(ReadingId::CpuTemp, chosen.load() ? 77.0 : 40.0);
+    return r;
+  }
+  bool ReadInputs(SensorInputs& into) override {
+    into.layout = layout_;
+    into.values.assign(1, SensorInputValue{});
+    into.values[0].value = 30.0 + passes.load() % 1000 * 0.5;
+    return true;
+  }
+  void ChooseSensor(ReadingId id, const std::string& value) override {
+    if (id == ReadingId::CpuTemp) chosen = value == "k10temp-pci-00c3/temp1";
+  }
+  std::string Describe() const override { return "every input"; }
+  std::atomic<int> passes{0};
+  std::atomic<bool> chosen{false};
+
+ private:
+  std::shared_ptr<const SensorInputLayout> layout_;
+};
+
+TEST_F(CycleTest, TheSensorsWindowFollowsThePassesAndShowAsMovesTheRowFromTheNextPass) {
+  SetSettingsFile(dir_.filePath(QStringLiteral("VARNO.INI")).toStdString());
+  Settings.Update = 20;
+  // The main window owns the running monitor, as in the program: "Show as" reaches it there.
+  main_->THR = MakeThread(std::make_unique<EveryInputSource>(), /*createSuspended=*/false).release();
+  ASSERT_TRUE(ProcessUntil([&] { return main_->CPU_Temp->Position() == 40; }));
+  OpenSensorsWindow();
+  TSensorsForm* form = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TSensorsForm*>(w)) form = f;
+  ASSERT_NE(form, nullptr);
+  QSortFilterProxyModel& proxy = form->Proxy();
+  ASSERT_TRUE(ProcessUntil([&] { return proxy.rowCount() == 1 && proxy.rowCount(proxy.index(0, 0)) == 1; }));
+  const QModelIndex tctl = proxy.index(0, 0, proxy.index(0, 0));
+  const QString first = tctl.siblingAtColumn(SensorsModel::Value).data().toString();
+  ASSERT_TRUE(ProcessUntil([&] { return tctl.siblingAtColumn(SensorsModel::Value).data().toString() != first; }))
+      << "the value follows the passes";
+
+  std::unique_ptr<QMenu> menu(form->MenuFor(tctl));
+  ASSERT_NE(menu, nullptr);
+  auto* showAs = menu->findChild<QAction*>(QStringLiteral("ShowAs_cpu_temp"));
+  ASSERT_NE(showAs, nullptr);
+  showAs->trigger();
+  EXPECT_EQ(TAsciiIniFile(dir_.filePath(QStringLiteral("VARNO.INI")).toStdString()).ReadString(kSection, "Sensor.CPUTemp", ""),
+            "k10temp-pci-00c3/temp1");
+  EXPECT_TRUE(ProcessUntil([&] { return main_->CPU_Temp->Position() == 77; })) << "the row follows";
+  SetSettingsFile("");
 }
 
 }  // namespace

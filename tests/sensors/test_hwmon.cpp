@@ -28,6 +28,8 @@
 
 namespace {
 
+using hwmon::testing::AddBigDesktop;
+using hwmon::testing::AddLaptop;
 using hwmon::testing::AddIt87WithCoretemp;
 using hwmon::testing::AddK10tempOnly;
 using hwmon::testing::AddLm78Board;
@@ -538,7 +540,8 @@ void BuildEscapes(FakeHwmonTree& tree) {
 }
 
 const ListingCase kListings[] = {
-    {"Lm78WithLm75", BuildLm78Board, "", R"(lm78-isa-0290 (hwmon0, lm78.656)
+    {"Lm78WithLm75", BuildLm78Board, "", R"(Mainboard (lm78)
+lm78-isa-0290 (hwmon0, lm78.656)
   temp1  M/B Temp   40.0 °C  Sensor.MBTemp (mainboard temperature)
   fan1   -         5000 rpm  Sensor.Fan1 (chassis fan)
   fan2   -            0 rpm  Sensor.Fan2 (CPU fan)
@@ -550,6 +553,8 @@ const ListingCase kListings[] = {
   in4    -          3.152 V  Sensor.V12 (+12 V) = 12.017 V
   in5    -          3.408 V  Sensor.V12M (-12 V) = -12.013 V
   in6    -          3.312 V  Sensor.V5M (-5 V) = -5.009 V
+
+lm75
 lm75-i2c-0-49 (hwmon1, 0-0049)
   temp1  -  45.0 °C  Sensor.CPUTemp (CPU temperature)
 
@@ -566,12 +571,17 @@ Readings (settings key, sensor shown):
   Sensor.V12M     lm78/in5
   Sensor.V5M      lm78/in6
 )"},
-    {"It87WithCoretemp", AddIt87WithCoretemp, "", R"(acpitz-acpi-0 (hwmon0, LNXTHERM:00)
+    {"It87WithCoretemp", AddIt87WithCoretemp, "", R"(acpitz
+acpitz-acpi-0 (hwmon0, LNXTHERM:00)
   temp1  -  27.8 °C  -
+
+CPU
 coretemp-isa-0000 (hwmon1, coretemp.0)
   temp1  Package id 0  52.0 °C  Sensor.CPUTemp (CPU temperature)
   temp2  Core 0        49.0 °C  -
   temp3  Core 1        50.5 °C  -
+
+Mainboard (it87)
 it87-isa-0290 (hwmon2, it87.656)
   temp1  -    40.0 °C  Sensor.MBTemp (mainboard temperature)
   temp2  -    45.0 °C  -
@@ -600,10 +610,13 @@ Readings (settings key, sensor shown):
   Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
   Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
 )"},
-    {"K10tempOnly", AddK10tempOnly, "", R"(k10temp-pci-00c3 (hwmon0, 0000:00:18.3)
+    {"K10tempOnly", AddK10tempOnly, "", R"(CPU
+k10temp-pci-00c3 (hwmon0, 0000:00:18.3)
   temp1  Tctl   71.2 °C  -
   temp2  Tdie   51.2 °C  Sensor.CPUTemp (CPU temperature)
   temp3  Tccd1  60.0 °C  -
+
+Drive
 nvme-pci-0100 (hwmon1, 0000:01:00.0)
   temp1  Composite  38.9 °C  -
 
@@ -620,8 +633,11 @@ Readings (settings key, sensor shown):
   Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
   Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
 )"},
-    {"Nct6775WithTheDefaultConfiguration", BuildNct6775, "", R"(coretemp-isa-0000 (hwmon0, coretemp.0)
+    {"Nct6775WithTheDefaultConfiguration", BuildNct6775, "", R"(CPU
+coretemp-isa-0000 (hwmon0, coretemp.0)
   temp1  Package id 0  52.0 °C  Sensor.CPUTemp (CPU temperature)
+
+Mainboard (nct6775)
 nct6775-isa-0290 (hwmon2, nct6775.656)
   temp1  SYSTIN    36.0 °C  Sensor.MBTemp (mainboard temperature)
   temp2  CPUTIN    47.5 °C  -
@@ -651,8 +667,11 @@ Readings (settings key, sensor shown):
   Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
   Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
 )"},
-    {"Nct6775WithABoardFile", BuildNct6775WithBoardFile, "", R"(coretemp-isa-0000 (hwmon0, coretemp.0)
+    {"Nct6775WithABoardFile", BuildNct6775WithBoardFile, "", R"(CPU
+coretemp-isa-0000 (hwmon0, coretemp.0)
   temp1  Package id 0  52.0 °C  Sensor.CPUTemp (CPU temperature)
+
+Mainboard (nct6775)
 nct6775-isa-0290 (hwmon2, nct6775.656)
   temp1  SYSTIN    36.0 °C  Sensor.MBTemp (mainboard temperature)
   temp2  CPUTIN    47.5 °C  -
@@ -683,12 +702,17 @@ Readings (settings key, sensor shown):
     {"SettingsWithProblems", BuildTwoIt87,
      "Sensor.CPUTemp=coretemp/temp3\r\nSensor.Fan1=none\r\nSensor.Fan2=it87/fan9\r\nSensor.V5=it87-isa-0290/temp1\r\n"
      "Sensor.V12=it87-isa-0290/in4*4\r\nSensor.V3_3=it87-isa-0a10/in2\r\nSensor.V5M=lm99/in6\r\n",
-     R"(acpitz-acpi-0 (hwmon0, LNXTHERM:00)
+     R"(acpitz
+acpitz-acpi-0 (hwmon0, LNXTHERM:00)
   temp1  -  27.8 °C  -
+
+CPU
 coretemp-isa-0000 (hwmon1, coretemp.0)
   temp1  Package id 0  52.0 °C  -
   temp2  Core 0        49.0 °C  -
   temp3  Core 1        50.5 °C  Sensor.CPUTemp (CPU temperature)
+
+Mainboard (it87)
 it87-isa-0290 (hwmon2, it87.656)
   temp1  -    40.0 °C  Sensor.MBTemp (mainboard temperature)
   temp2  -    45.0 °C  -
@@ -703,6 +727,8 @@ it87-isa-0290 (hwmon2, it87.656)
   in4    -    3.024 V  Sensor.V12 (+12 V) = 12.096 V
   in5    -    1.584 V  -
   in6    -    2.352 V  -
+
+Mainboard (it87)
 it87-isa-0a10 (hwmon7, it87.2576)
   fan1  -  900 rpm  -
   in2   -  3.300 V  Sensor.V3_3 (+3.3 V)
@@ -735,11 +761,137 @@ Readings (settings key, sensor shown):
   Sensor.V12M     no sensor found (n/a)
   Sensor.V5M      no sensor found (n/a)
 )"},
-    {"EscapesInNamesAndLabels", BuildEscapes, "", R"(evil\x1b]0;owned\x07-isa-0000 (hwmon0, evil.0)
+    {"EscapesInNamesAndLabels", BuildEscapes, "", R"(evil\x1b]0;owned\x07
+evil\x1b]0;owned\x07-isa-0000 (hwmon0, evil.0)
   temp1  \x1b[2J\x1b[31mCPU  30.0 °C  -
 
 Readings (settings key, sensor shown):
   Sensor.CPUTemp  no sensor found (n/a)
+  Sensor.MBTemp   no sensor found (n/a)
+  Sensor.Fan1     no sensor found (n/a)
+  Sensor.Fan2     no sensor found (n/a)
+  Sensor.Fan3     no sensor found (n/a)
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     no input labelled +3.3V; set Sensor.V3_3=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      no input labelled +12V; set Sensor.V12=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
+)"},
+    {"BigDesktop", AddBigDesktop, "", R"(Mainboard (nct6798)
+nct6798-isa-0290 (hwmon0, nct6775.656)
+  temp1   SYSTIN                  25.5 °C  Sensor.MBTemp (mainboard temperature)
+  temp2   CPUTIN                  26.0 °C  -
+  temp3   AUXTIN0                 26.5 °C  -
+  temp4   AUXTIN1                 27.0 °C  -
+  temp5   AUXTIN2                 27.5 °C  -
+  temp6   AUXTIN3                 28.0 °C  -
+  temp7   AUXTIN4                 28.5 °C  -
+  temp8   SMBUSMASTER 0           29.0 °C  -
+  temp9   PCH_CHIP_CPU_MAX_TEMP   29.5 °C  -
+  temp10  PCH_CHIP_TEMP           30.0 °C  -
+  temp11  PCH_CPU_TEMP            30.5 °C  -
+  temp12  PCH_MCH_TEMP            31.0 °C  -
+  temp13  TSI0_TEMP               31.5 °C  -
+  temp14  Virtual_TEMP            32.0 °C  -
+  temp15  PECI Agent 0            32.5 °C  -
+  temp16  PECI Agent 1            33.0 °C  -
+  temp17  DIMM0                   33.5 °C  -
+  temp18  DIMM1                   34.0 °C  -
+  temp19  DIMM2                   34.5 °C  -
+  temp20  DIMM3                   35.0 °C  -
+  temp21  BYTE_TEMP0              35.5 °C  -
+  fan1    -                      1180 rpm  Sensor.Fan1 (chassis fan)
+  fan2    -                      1530 rpm  Sensor.Fan2 (CPU fan)
+  fan3    -                         0 rpm  Sensor.Fan3 (power fan)
+  fan4    -                       862 rpm  -
+  fan5    -                         0 rpm  -
+  fan6    -                         0 rpm  -
+  fan7    -                      2410 rpm  -
+  in0     -                       1.032 V  -
+  in1     -                       1.008 V  -
+  in2     -                       3.392 V  -
+  in3     -                       3.360 V  -
+  in4     -                       1.016 V  -
+  in5     -                       1.040 V  -
+  in6     -                       1.224 V  -
+  in7     -                       3.392 V  -
+  in8     -                       3.216 V  -
+  in9     -                       1.032 V  -
+  in10    -                       1.048 V  -
+  in11    -                       1.208 V  -
+  in12    -                       1.056 V  -
+  in13    -                       1.008 V  -
+  in14    -                       0.920 V  -
+
+CPU
+k10temp-pci-00c3 (hwmon1, 0000:00:18.3)
+  temp1  Tctl   48.6 °C  Sensor.CPUTemp (CPU temperature)
+  temp3  Tccd1  41.2 °C  -
+  temp4  Tccd2  43.5 °C  -
+
+Graphics card: Navi 21 [Radeon RX 6800/6800 XT / 6900 XT] (Radeon RX 6900 XT)
+amdgpu-pci-0b00 (hwmon2, 0000:0b:00.0)
+  temp1   edge      46.0 °C  -
+  temp2   junction  51.0 °C  -
+  temp3   mem       54.0 °C  -
+  fan1    -           0 rpm  -
+  in0     vddgfx    0.806 V  -
+  in1     vddnb     1.125 V  -
+  power1  PPT       33.25 W  -
+
+Drive: Samsung SSD 980 PRO 1TB
+nvme-pci-0100 (hwmon3, 0000:01:00.0)
+  temp1  Composite  38.9 °C  -
+  temp2  Sensor 1   38.9 °C  -
+  temp3  Sensor 2   41.9 °C  -
+
+Drive: WD_BLACK SN850X 2000GB
+nvme-pci-0200 (hwmon4, 0000:02:00.0)
+  temp1  Composite  84.8 °C  -
+  temp2  Sensor 1   79.8 °C  -
+  temp3  Sensor 2   80.8 °C  -
+
+Drive: ST4000DM004-2CV1
+drivetemp-isa-0000 (hwmon5, 0:0:0:0)
+  temp1  -  33.0 °C  -
+
+Readings (settings key, sensor shown):
+  Sensor.CPUTemp  k10temp/temp1
+  Sensor.MBTemp   nct6798/temp1
+  Sensor.Fan1     nct6798/fan1
+  Sensor.Fan2     nct6798/fan2
+  Sensor.Fan3     nct6798/fan3
+  Sensor.VCore    no input labelled Vcore; set Sensor.VCore=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V3_3     no input labelled +3.3V; set Sensor.V3_3=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5       no input labelled +5V; set Sensor.V5=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12      no input labelled +12V; set Sensor.V12=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V12M     no input labelled -12V; set Sensor.V12M=chip/inN*FACTOR or a label in sensors.d (n/a)
+  Sensor.V5M      no input labelled -5V; set Sensor.V5M=chip/inN*FACTOR or a label in sensors.d (n/a)
+)"},
+    {"Laptop", AddLaptop, "", R"(acpitz
+acpitz-acpi-0 (hwmon0, LNXTHERM:00)
+  temp1  -  45.0 °C  -
+
+Battery: 5B10W13975
+BAT0-virtual-0 (hwmon1, BAT0)
+  in0    -  12.814 V  -
+  curr1  -   1.342 A  -
+
+CPU
+coretemp-isa-0000 (hwmon2, coretemp.0)
+  temp1  Package id 0  56.0 °C  Sensor.CPUTemp (CPU temperature)
+  temp2  Core 0        51.0 °C  -
+  temp3  Core 1        52.0 °C  -
+  temp4  Core 2        53.0 °C  -
+  temp5  Core 3        54.0 °C  -
+
+Drive: SAMSUNG MZVL2512HCJQ-00BL7
+nvme-isa-0000 (hwmon3, nvme0)
+  temp1  Composite  36.9 °C  -
+
+Readings (settings key, sensor shown):
+  Sensor.CPUTemp  coretemp/temp1
   Sensor.MBTemp   no sensor found (n/a)
   Sensor.Fan1     no sensor found (n/a)
   Sensor.Fan2     no sensor found (n/a)
@@ -996,3 +1148,151 @@ TEST(ProgramOptionsAnywhere, UnknownSourceIsRefusedWithExitCode2) {
 }
 
 }  // namespace
+
+// --- Every input, and the devices they sit on -------------------------------------------------------
+
+// The hardware database as a table: only the test's graphics card is known.
+std::string FakeModelLookup(std::string_view modalias) {
+  return modalias == hwmon::testing::kBigDesktopGpuModalias ? "Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]" : "";
+}
+
+struct DeviceCase {
+  const char* tree;
+  std::function<void(FakeHwmonTree&)> build;
+  std::vector<std::array<const char*, 3>> devices;  // driver, kind, model
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.tree; }
+using DeviceNamesTest = KernelTreeTestP<DeviceCase>;
+
+TEST_P(DeviceNamesTest, EveryChipIsADeviceWithItsKindAndModel) {
+  GetParam().build(tree);
+  HwmonSource::Options options = OptionsFor();
+  options.modelLookup = FakeModelLookup;
+  HwmonSource source(options);
+  SensorInputs inputs;
+  ASSERT_TRUE(source.ReadInputs(inputs));
+  ASSERT_NE(inputs.layout, nullptr);
+  std::vector<std::array<std::string, 3>> actual;
+  for (const SensorDevice& d : inputs.layout->devices) actual.push_back({d.driver, d.kind, d.model});
+  std::vector<std::array<std::string, 3>> expected;
+  for (const auto& d : GetParam().devices) expected.push_back({d[0], d[1], d[2]});
+  EXPECT_EQ(actual, expected);
+}
+
+const DeviceCase kDeviceCases[] = {
+    {"BigDesktop", AddBigDesktop,
+     {{"nct6798", "Mainboard (nct6798)", ""},
+      {"k10temp", "CPU", ""},
+      {"amdgpu", "Graphics card", "Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]"},
+      {"nvme", "Drive", "Samsung SSD 980 PRO 1TB"},
+      {"nvme", "Drive", "WD_BLACK SN850X 2000GB"},
+      {"drivetemp", "Drive", "ST4000DM004-2CV1"}}},
+    {"Laptop", AddLaptop,
+     {{"acpitz", "acpitz", ""}, {"BAT0", "Battery", "5B10W13975"}, {"coretemp", "CPU", ""},
+      {"nvme", "Drive", "SAMSUNG MZVL2512HCJQ-00BL7"}}},
+    // A drive whose PCI device has the controller below it, as older kernels register NVMe.
+    {"NvmeOnThePciDevice",
+     [](FakeHwmonTree& t) {
+       t.AddChip(0, "nvme", "pci0000:00/0000:00:01.1/0000:01:00.0");
+       t.DeviceFile("pci0000:00/0000:00:01.1/0000:01:00.0/nvme/nvme0", "model", "KINGSTON SNV2S500G");
+       t.Input(0, "temp1", 30000);
+     },
+     {{"nvme", "Drive", "KINGSTON SNV2S500G"}}},
+    // A power supply that is not a battery, and a PCI device the database does not know.
+    {"MainsAndUnknownCard",
+     [](FakeHwmonTree& t) {
+       t.AddChip(0, "ucsi_source_psy", "platform/USBC000:00/power_supply/ucsi-source-psy-USBC000:001");
+       t.SetSubsystem("platform/USBC000:00/power_supply/ucsi-source-psy-USBC000:001", "power_supply");
+       t.DeviceFile("platform/USBC000:00/power_supply/ucsi-source-psy-USBC000:001", "type", "USB");
+       t.Input(0, "in0", 5000);
+       t.AddChip(1, "radeon", "pci0000:00/0000:00:02.0/0000:05:00.0");
+       t.DeviceFile("pci0000:00/0000:00:02.0/0000:05:00.0", "modalias", "pci:v00001002d00006779sv00sd00bc03sc00i00");
+       t.Input(1, "temp1", 50000);
+     },
+     {{"ucsi_source_psy", "Power supply", ""}, {"radeon", "Graphics card", ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(Trees, DeviceNamesTest, ::testing::ValuesIn(kDeviceCases),
+                         [](const auto& info) { return std::string(info.param.tree); });
+
+// Values, limits and alarm flags of single inputs on the big desktop, as the Sensors window gets them.
+TEST_F(KernelTreeTest, EveryInputCarriesItsLabelUnitLimitsAndAlarm) {
+  AddBigDesktop(tree);
+  HwmonSource source(OptionsFor());
+  SensorInputs inputs;
+  ASSERT_TRUE(source.ReadInputs(inputs));
+  ASSERT_EQ(inputs.layout->inputs.size(), 60u);
+  ASSERT_EQ(inputs.values.size(), 60u);
+  struct Expected {
+    std::size_t device;
+    const char* input;
+    const char* label;
+    std::string value, min, max, crit;
+    bool alarm, critical;
+  };
+  const Expected cases[] = {
+      {0, "in4", "", "1.016 V", "0.914 V", "1.117 V", "n/a", true, false},
+      {0, "temp1", "SYSTIN", "25.5 °C", "n/a", "80.0 °C", "100.0 °C", false, false},
+      {0, "fan1", "", "1180 rpm", "0 rpm", "n/a", "n/a", false, false},
+      {2, "power1", "PPT", "33.25 W", "n/a", "n/a", "n/a", false, false},
+      {2, "temp3", "mem", "54.0 °C", "n/a", "n/a", "105.0 °C", false, false},
+      {4, "temp1", "Composite", "84.8 °C", "-273.1 °C", "81.8 °C", "84.8 °C", false, true},
+      {5, "temp1", "", "33.0 °C", "0.0 °C", "60.0 °C", "70.0 °C", false, false},
+  };
+  const auto indexOf = [&](std::size_t device, std::string_view input) {
+    std::size_t i = 0;
+    while (i < inputs.layout->inputs.size() &&
+           (inputs.layout->inputs[i].device != device || inputs.layout->inputs[i].name != input))
+      ++i;
+    return i;
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(std::to_string(c.device) + "/" + c.input);
+    const std::size_t i = indexOf(c.device, c.input);
+    ASSERT_LT(i, inputs.layout->inputs.size());
+    const SensorInputInfo& info = inputs.layout->inputs[i];
+    const SensorInputValue& v = inputs.values[i];
+    EXPECT_EQ(info.label, c.label);
+    EXPECT_EQ(InputValueText(v.value, info.unit), c.value);
+    EXPECT_EQ(InputValueText(v.min, info.unit), c.min);
+    EXPECT_EQ(InputValueText(v.max, info.unit), c.max);
+    EXPECT_EQ(InputValueText(v.crit, info.unit), c.crit);
+    EXPECT_EQ(v.alarm, c.alarm);
+    EXPECT_EQ(v.Critical(), c.critical);
+  }
+  // Lowest and highest follow the values from pass to pass.
+  tree.Write(0, "temp1_input", 20000);
+  source.ReadInputs(inputs);
+  tree.Write(0, "temp1_input", 30000);
+  source.ReadInputs(inputs);
+  const auto& systin = inputs.values[indexOf(0, "temp1")];
+  EXPECT_EQ(InputValueText(systin.lowest, InputUnit::Celsius), "20.0 °C");
+  EXPECT_EQ(InputValueText(systin.highest, InputUnit::Celsius), "30.0 °C");
+  EXPECT_EQ(InputValueText(systin.value, InputUnit::Celsius), "30.0 °C");
+}
+
+// "Show as" on a running monitor: the row takes the chosen sensor at the next pass, and the
+// automatic rules take it back; the other rows stay as they were.
+TEST_F(KernelTreeTest, AChosenSensorFeedsItsRowFromTheNextPassAndAutomaticTakesItBack) {
+  AddIt87WithCoretemp(tree);
+  HwmonSource source(OptionsFor());
+  struct Step {
+    ReadingId id;
+    const char* value;
+    std::optional<double> cpu, mb, v12;
+  };
+  const Step steps[] = {
+      {ReadingId::CpuTemp, "it87/temp2", 45, 40, std::nullopt},
+      {ReadingId::V12, "it87-isa-0290/in4", 45, 40, 3.024},
+      {ReadingId::CpuTemp, "", 52, 40, 3.024},
+      {ReadingId::V12, "", 52, 40, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(InfoOf(step.id).sensorKey) + "=" + step.value);
+    source.ChooseSensor(step.id, step.value);
+    const Readings r = source.Read();
+    EXPECT_EQ(r[ReadingId::CpuTemp].Value(), step.cpu);
+    EXPECT_EQ(r[ReadingId::MbTemp].Value(), step.mb);
+    EXPECT_EQ(r[ReadingId::V12].Value(), step.v12);
+    EXPECT_EQ(r[ReadingId::FanChassis].Value(), std::optional<double>(2250));
+  }
+}

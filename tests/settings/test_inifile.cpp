@@ -116,6 +116,31 @@ TEST(IniWrittenForm, WritesKeepPositionAndLetterCaseAndAppendNewKeys) {
   EXPECT_EQ(ini.ReadString(kSettings, "update", ""), "3");
 }
 
+// Removing a key takes every line of it in any letter case from its section only; the rest keeps
+// its order. A key that is not there changes nothing.
+TEST(IniWrittenForm, DeleteKeyRemovesEveryLineOfTheKeyInItsSectionOnly) {
+  const char* text = "[Settings]\r\nSensor.CPUTemp=a/temp1\r\nUpdate=1\r\nsensor.cputemp=b\r\n[Other]\r\nSensor.CPUTemp=c\r\n";
+  struct Case {
+    const char* section;
+    const char* key;
+    bool changed;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"settings", "Sensor.CPUTemp", true,
+       "[Settings]\r\n\r\nUpdate=1\r\n\r\n[Other]\r\n\r\nSensor.CPUTemp=c\r\n\r\n"},
+      {"Settings", "Sensor.MBTemp", false, nullptr},
+      {"Missing", "Sensor.CPUTemp", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto store = TAsciiIniFile::FromText(kIni, text);
+    const std::string before = store.Render();
+    store.DeleteKey(c.section, c.key);
+    EXPECT_EQ(store.Modified(), c.changed) << c.section << "/" << c.key;
+    EXPECT_EQ(store.Render(), c.after ? std::string(c.after) : before) << c.section << "/" << c.key;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading rules: each case is a file, what the lookups give, and the file after a write-back
 // (triggered by storing the main window's left edge, as Exit does).

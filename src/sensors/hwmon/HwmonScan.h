@@ -2,9 +2,12 @@
 // The kernel's hardware-monitor sensors: chips and inputs as a scan found them, and the read of one sysfs value.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "SensorInputs.h"
 
 namespace hwmon {
 
@@ -26,6 +29,19 @@ struct HwmonSensor {
   bool computed = false;   // the configuration's compute line changes the value
 };
 
+// One input of any kind libsensors knows (temperature, fan, voltage, power, current, energy,
+// humidity) with the libsensors numbers of its value, limits and alarm flags (-1: none).
+struct ChipInput {
+  std::string name;   // "temp1", "power1"
+  std::string label;  // the label in force; empty when none
+  InputUnit unit = InputUnit::Celsius;
+  int input = -1;
+  int min = -1;
+  int max = -1;
+  int crit = -1;
+  std::array<int, 4> alarms{-1, -1, -1, -1};  // the first four *_alarm flags
+};
+
 // One hwmonN entry with its chip name and inputs.
 struct HwmonChip {
   int hwmonIndex = -1;     // the N of hwmonN
@@ -35,6 +51,8 @@ struct HwmonChip {
   std::string stableName;  // libsensors' name, the same at every boot: "it87-isa-0290"
   const void* handle = nullptr;  // libsensors' chip while its scan is current
   std::vector<HwmonSensor> sensors;  // temperatures, then fans, then voltages, each by index
+  std::vector<ChipInput> inputs;     // every input, in libsensors' order
+  std::string entryPath;             // the hwmonN entry as libsensors found it
 
   const HwmonSensor* Find(std::string_view sensorName) const;
 };

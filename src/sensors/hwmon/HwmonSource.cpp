@@ -66,9 +66,50 @@ constexpr const char* kHowToLoadADriver =
 
 HwmonSource::HwmonSource(Options options) : options_(std::move(options)) { Rescan(std::chrono::steady_clock::now()); }
 
+SensorInputLayout InputLayoutOf(const hwmon::KernelScan& scan, const hwmon::ModelLookup& modelLookup) {
+  SensorInputLayout layout;
+  layout.generation = scan.generation;
+  layout.devices.reserve(scan.chips.size());
+  for (const HwmonChip& chip : scan.chips) {
+    hwmon::DeviceName name = hwmon::NameDevice(chip.entryPath, chip.name, modelLookup);
+    const auto device = static_cast<std::uint32_t>(layout.devices.size());
+    layout.devices.push_back(SensorDevice{chip.stableName, chip.name, std::move(name.path), std::move(name.model),
+                                          std::move(name.kind)});
+    for (const hwmon::ChipInput& input : chip.inputs) {
+      layout.inputs.push_back(SensorInputInfo{device, input.name, input.label, input.unit, input.min >= 0,
+                                              input.max >= 0, input.crit >= 0, input.alarms[0] >= 0});
+    }
+  }
+  return layout;
+}
+
+void HwmonSource::MakeLayout() {
+  auto layout = std::make_shared<SensorInputLayout>(InputLayoutOf(scan_, options_.modelLookup));
+  // Lowest and highest carry over to the same chip's same input.
+  std::vector<SensorInputValue> values(layout->inputs.size());
+  if (layout_) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const SensorInputInfo& now = layout->inputs[i];
+      const std::string& chip = layout->devices[now.device].chip;
+      for (std::size_t j = 0; j < layout_->inputs.size() && j < inputs_.size(); ++j) {
+        const SensorInputInfo& before = layout_->inputs[j];
+        if (before.name == now.name && layout_->devices[before.device].chip == chip) {
+          values[i].lowest = inputs_[j].lowest;
+          values[i].highest = inputs_[j].highest;
+          break;
+        }
+      }
+    }
+  }
+  layout_ = std::move(layout);
+  inputs_ = std::move(values);
+  limitCountdown_ = 0;
+}
+
 void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   entries_ = hwmon::ListHwmonEntries();
   scan_ = hwmon::ScanKernelSensors(options_.configFile);
+  MakeLayout();
   const std::vector<HwmonChip>& chips = scan_.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, options_.mapping);
   bool anyFeed = false;
@@ -96,8 +137,24 @@ void HwmonSource::Rescan(std::chrono::steady_clock::time_point now) {
   details_ = std::move(details);
 }
 
+void HwmonSource::ChooseSensor(ReadingId id, const std::string& value) {
+  const std::lock_guard lock(choiceMutex_);
+  choices_.emplace_back(id, value);
+  choicesWaiting_.store(true, std::memory_order_release);
+}
+
 Readings HwmonSource::Read() {
   const auto now = std::chrono::steady_clock::now();
+  if (choicesWaiting_.exchange(false, std::memory_order_acquire)) {
+    std::vector<std::pair<ReadingId, std::string>> choices;
+    {
+      const std::lock_guard lock(choiceMutex_);
+      choices.swap(choices_);
+    }
+    for (const auto& [id, value] : choices)
+      options_.mapping[IndexOf(id)] = hwmon::ParseSensorChoice(value, hwmon::SensorKindOf(InfoOf(id).kind));
+    Rescan(now);
+  }
   if (lookAgain_ && now >= nextLook_) {
     // While a sensor is lost, scan in full (its file may come back in the same entry);
     // otherwise only the directory listing, and a scan only when it changed.
@@ -152,6 +209,28 @@ Readings HwmonSource::ReadOnce(bool& stale) {
     }
   }
   return readings;
+}
+
+bool HwmonSource::ReadInputs(SensorInputs& into) {
+  const bool withLimits = limitCountdown_ <= 0;
+  const hwmon::KernelRead result = hwmon::ReadKernelInputs(scan_, inputs_, withLimits);
+  // A chip went away: the directory is looked at again, and scanned when it changed.
+  if (result == hwmon::KernelRead::Gone) lookAgain_ = true;
+  if (result == hwmon::KernelRead::Stale) {
+    // Another scan in this process: the values come with the next pass's own scan.
+    into = SensorInputs{layout_, {}};
+    into.values.assign(inputs_.size(), SensorInputValue{});
+    return true;
+  }
+  limitCountdown_ = withLimits ? kLimitPasses - 1 : limitCountdown_ - 1;
+  for (SensorInputValue& v : inputs_) {
+    if (!v.value) continue;
+    if (!v.lowest || *v.value < *v.lowest) v.lowest = v.value;
+    if (!v.highest || *v.value > *v.highest) v.highest = v.value;
+  }
+  into.layout = layout_;
+  into.values.assign(inputs_.begin(), inputs_.end());
+  return true;
 }
 
 std::string HwmonSource::Describe() const {
@@ -260,7 +339,8 @@ void AppendTable(std::string& out, const std::vector<Row>& rows, std::size_t col
 
 }  // namespace
 
-std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping) {
+std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping,
+                            const hwmon::ModelLookup& modelLookup) {
   const hwmon::KernelScan scan = hwmon::ScanKernelSensors(configFile);
   const std::vector<HwmonChip>& chips = scan.chips;
   const ResolvedMapping resolved = ChooseSensors(chips, mapping);
@@ -272,6 +352,10 @@ std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMa
   }
   for (std::size_t c = 0; c < chips.size(); ++c) {
     const HwmonChip& chip = chips[c];
+    // The device first, as the Sensors window names it: its kind, and its model where known.
+    const hwmon::DeviceName device = hwmon::NameDevice(chip.entryPath, chip.name, modelLookup);
+    out += (c > 0 ? "\n" : "") + TextForMessage(device.kind) +
+           (device.model.empty() ? std::string() : ": " + TextForMessage(device.model)) + "\n";
     out += TextForMessage(chip.stableName) + " (" + TextForMessage(chip.dirName);
     if (!chip.device.empty()) out += ", " + TextForMessage(chip.device);
     out += ")\n";
@@ -281,7 +365,17 @@ std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMa
       rows.push_back(Row{{TextForMessage(sensor.name), sensor.label.empty() ? "-" : TextForMessage(sensor.label),
                           ValueText(scan, chip, sensor), FeedText(scan, c, s, resolved)}});
     }
-    if (rows.empty()) out += "  (no temperature, fan or voltage inputs)\n";
+    // Power, current, energy and humidity inputs feed no reading.
+    for (const hwmon::ChipInput& input : chip.inputs) {
+      if (chip.Find(input.name) != nullptr) continue;
+      double value = 0;
+      HwmonSensor sensor;
+      sensor.subfeature = input.input;
+      const bool ok = hwmon::ReadKernelValue(scan, chip, sensor, value) == hwmon::KernelRead::Ok;
+      rows.push_back(Row{{TextForMessage(input.name), input.label.empty() ? "-" : TextForMessage(input.label),
+                          InputValueText(ok ? std::optional<double>(value) : std::nullopt, input.unit), "-"}});
+    }
+    if (rows.empty()) out += "  (no inputs)\n";
     // The value column is right-aligned by padding on the left.
     std::size_t valueWidth = 0;
     for (const Row& row : rows) valueWidth = std::max(valueWidth, Columns(row.cells[2]));

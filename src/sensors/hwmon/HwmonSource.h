@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DeviceNames.h"
 #include "HwmonMapping.h"
 #include "HwmonScan.h"
 #include "LibSensors.h"
@@ -32,7 +34,10 @@ class HwmonSource final : public ReadingSource {
     std::string configFile;                      // the sensors configuration; empty: the system's
     hwmon::SensorMapping mapping{};              // all automatic by default
     std::chrono::milliseconds rescanInterval{3000};
+    hwmon::ModelLookup modelLookup = hwmon::HardwareDatabaseModel;  // device models by modalias
   };
+  // The chips' limits change only when someone sets them: read again every this many passes.
+  static constexpr int kLimitPasses = 10;
 
   // Scans and chooses the sensors at once.
   explicit HwmonSource(Options options);
@@ -45,6 +50,11 @@ class HwmonSource final : public ReadingSource {
   // with the configuration, or how to load a driver when there is none.
   std::string Details() const override;
   bool FromKernel() const override { return true; }
+  // Every input of every chip: value, alarm flags, lowest and highest since the start (kept
+  // across rescans by chip and input), the limits as read at the scan and every kLimitPasses.
+  bool ReadInputs(SensorInputs& into) override;
+  // Taken at the next pass, which chooses every reading's sensor again.
+  void ChooseSensor(ReadingId id, const std::string& value) override;
 
   // "coretemp/temp1": the chip's name and the input the mapping chose for id.
   std::string SensorName(ReadingId id) const override;
@@ -58,6 +68,7 @@ class HwmonSource final : public ReadingSource {
   };
 
   void Rescan(std::chrono::steady_clock::time_point now);
+  void MakeLayout();
   Readings ReadOnce(bool& stale);
 
   Options options_;
@@ -67,6 +78,12 @@ class HwmonSource final : public ReadingSource {
   std::bitset<kReadingCount> lost_;      // readings whose file went away, until a scan feeds them again
   std::vector<std::string> entries_;     // the hwmon class listing the last scan saw
   std::chrono::steady_clock::time_point nextLook_;
+  std::shared_ptr<const SensorInputLayout> layout_;
+  std::vector<SensorInputValue> inputs_;  // by layout_->inputs, with their lowest and highest
+  int limitCountdown_ = 0;                // passes until the limits are read again
+  std::mutex choiceMutex_;
+  std::atomic<bool> choicesWaiting_{false};
+  std::vector<std::pair<ReadingId, std::string>> choices_;  // asked for, not yet taken
   mutable std::mutex descriptionMutex_;
   std::string description_;
   std::string details_;
@@ -77,5 +94,9 @@ class HwmonSource final : public ReadingSource {
 // feeds under this mapping ("-" for none); then one line per reading with the sensor it shows
 // (as a settings value) or why it shows n/a. Control characters in names, labels and paths are
 // printed escaped ("\x1b", TextForMessage in MessageText.h).
-std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping);
+std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping,
+                            const hwmon::ModelLookup& modelLookup = hwmon::HardwareDatabaseModel);
+
+// The devices and inputs of a scan, named for a person.
+SensorInputLayout InputLayoutOf(const hwmon::KernelScan& scan, const hwmon::ModelLookup& modelLookup);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,74 @@ bool IsComputed(const sensors_chip_name* name, const HwmonSensor& sensor) {
   return false;
 }
 
+// The unit and the value's subfeature of every kind of input shown.
+struct InputKind {
+  sensors_feature_type feature;
+  InputUnit unit;
+  sensors_subfeature_type input;
+  sensors_subfeature_type fallback;  // when input is not given (power: the average)
+  sensors_subfeature_type min, max, crit;
+};
+constexpr sensors_subfeature_type kNone = SENSORS_SUBFEATURE_UNKNOWN;
+constexpr InputKind kInputKinds[] = {
+    {SENSORS_FEATURE_TEMP, InputUnit::Celsius, SENSORS_SUBFEATURE_TEMP_INPUT, kNone, SENSORS_SUBFEATURE_TEMP_MIN,
+     SENSORS_SUBFEATURE_TEMP_MAX, SENSORS_SUBFEATURE_TEMP_CRIT},
+    {SENSORS_FEATURE_FAN, InputUnit::Rpm, SENSORS_SUBFEATURE_FAN_INPUT, kNone, SENSORS_SUBFEATURE_FAN_MIN,
+     SENSORS_SUBFEATURE_FAN_MAX, kNone},
+    {SENSORS_FEATURE_IN, InputUnit::Volts, SENSORS_SUBFEATURE_IN_INPUT, kNone, SENSORS_SUBFEATURE_IN_MIN,
+     SENSORS_SUBFEATURE_IN_MAX, SENSORS_SUBFEATURE_IN_CRIT},
+    {SENSORS_FEATURE_POWER, InputUnit::Watts, SENSORS_SUBFEATURE_POWER_INPUT, SENSORS_SUBFEATURE_POWER_AVERAGE, kNone,
+     SENSORS_SUBFEATURE_POWER_MAX, SENSORS_SUBFEATURE_POWER_CRIT},
+    {SENSORS_FEATURE_CURR, InputUnit::Amperes, SENSORS_SUBFEATURE_CURR_INPUT, kNone, SENSORS_SUBFEATURE_CURR_MIN,
+     SENSORS_SUBFEATURE_CURR_MAX, SENSORS_SUBFEATURE_CURR_CRIT},
+    {SENSORS_FEATURE_ENERGY, InputUnit::Joules, SENSORS_SUBFEATURE_ENERGY_INPUT, kNone, kNone, kNone, kNone},
+    {SENSORS_FEATURE_HUMIDITY, InputUnit::Percent, SENSORS_SUBFEATURE_HUMIDITY_INPUT, kNone, kNone, kNone, kNone},
+};
+
+int SubfeatureNumber(const sensors_chip_name* name, const sensors_feature* feature, sensors_subfeature_type type) {
+  if (type == kNone) return -1;
+  const sensors_subfeature* sub = sensors_get_subfeature(name, feature, type);
+  return sub != nullptr && (sub->flags & SENSORS_MODE_R) ? sub->number : -1;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Every input of the chip whose kind has a unit, with its limits and alarm flags.
+std::vector<ChipInput> InputsOf(const sensors_chip_name* name) {
+  std::vector<ChipInput> inputs;
+  int f = 0;
+  while (const sensors_feature* feature = sensors_get_features(name, &f)) {
+    const InputKind* kind = nullptr;
+    for (const InputKind& k : kInputKinds)
+      if (k.feature == feature->type) kind = &k;
+    if (kind == nullptr || feature->name == nullptr) continue;
+    ChipInput input;
+    input.name = feature->name;
+    input.unit = kind->unit;
+    input.input = SubfeatureNumber(name, feature, kind->input);
+    if (input.input < 0) input.input = SubfeatureNumber(name, feature, kind->fallback);
+    if (input.input < 0) continue;
+    input.min = SubfeatureNumber(name, feature, kind->min);
+    input.max = SubfeatureNumber(name, feature, kind->max);
+    input.crit = SubfeatureNumber(name, feature, kind->crit);
+    std::size_t alarms = 0;
+    int s = 0;
+    while (const sensors_subfeature* sub = sensors_get_all_subfeatures(name, feature, &s)) {
+      if (alarms < input.alarms.size() && sub->name != nullptr && (sub->flags & SENSORS_MODE_R) &&
+          EndsWith(sub->name, "_alarm"))
+        input.alarms[alarms++] = sub->number;
+    }
+    if (char* label = sensors_get_label(name, feature)) {
+      if (input.name != label) input.label = label;
+      std::free(label);
+    }
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
 HwmonChip ChipFrom(const sensors_chip_name* name) {
   namespace fs = std::filesystem;
   HwmonChip chip;
@@ -182,6 +251,7 @@ HwmonChip ChipFrom(const sensors_chip_name* name) {
   const fs::path path = name->path ? name->path : "";
   const fs::path entry = path.filename() == "device" ? path.parent_path() : path;
   chip.dirName = entry.filename().string();
+  chip.entryPath = entry.string();
   chip.hwmonIndex = NumberAfter(chip.dirName, "hwmon").value_or(-1);
   std::error_code error;
   const fs::path device = fs::canonical(entry / "device", error);
@@ -211,6 +281,7 @@ HwmonChip ChipFrom(const sensors_chip_name* name) {
   std::sort(chip.sensors.begin(), chip.sensors.end(), [](const HwmonSensor& a, const HwmonSensor& b) {
     return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;
   });
+  chip.inputs = InputsOf(name);
   return chip;
 }
 
@@ -236,6 +307,40 @@ KernelRead ReadKernelValue(const KernelScan& scan, const HwmonChip& chip, const 
   if (result == 0) return KernelRead::Ok;
   // The library could not open the file: the chip went away.
   return result == -SENSORS_ERR_KERNEL ? KernelRead::Gone : KernelRead::Failed;
+}
+
+KernelRead ReadKernelInputs(const KernelScan& scan, std::vector<SensorInputValue>& values, bool withLimits) {
+  const std::lock_guard lock(libraryMutex);
+  if (!libraryInitialised || scan.generation != libraryGeneration) return KernelRead::Stale;
+  KernelRead status = KernelRead::Ok;
+  std::size_t i = 0;
+  const auto get = [](const sensors_chip_name* name, int number) -> std::optional<double> {
+    double value = 0;
+    if (number < 0 || sensors_get_value(name, number, &value) != 0 || !std::isfinite(value)) return std::nullopt;
+    return value;
+  };
+  for (const HwmonChip& chip : scan.chips) {
+    const auto* name = static_cast<const sensors_chip_name*>(chip.handle);
+    for (const ChipInput& input : chip.inputs) {
+      if (i >= values.size()) return KernelRead::Failed;
+      SensorInputValue& v = values[i++];
+      double value = 0;
+      const int result = sensors_get_value(name, input.input, &value);
+      v.value = result == 0 && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+      if (result == -SENSORS_ERR_KERNEL) status = KernelRead::Gone;
+      v.alarm = false;
+      for (int alarm : input.alarms) {
+        if (alarm < 0) break;
+        if (const auto flag = get(name, alarm); flag && *flag != 0) v.alarm = true;
+      }
+      if (withLimits) {
+        v.min = get(name, input.min);
+        v.max = get(name, input.max);
+        v.crit = get(name, input.crit);
+      }
+    }
+  }
+  return status;
 }
 
 std::vector<std::string> ListHwmonEntries() {

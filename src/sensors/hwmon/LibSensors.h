@@ -40,6 +40,11 @@ enum class KernelRead {
 // The value of one input after the configuration's compute line, in degrees Celsius, rpm or volts.
 KernelRead ReadKernelValue(const KernelScan& scan, const HwmonChip& chip, const HwmonSensor& sensor, double& value);
 
+// Every input of every chip of the scan (values in the scan's order of chips and inputs):
+// value and alarm flags always, the limits too when withLimits; lowest/highest are left alone.
+// One lock for the whole pass. values must hold one entry per input.
+KernelRead ReadKernelInputs(const KernelScan& scan, std::vector<SensorInputValue>& values, bool withLimits);
+
 // The names in the hwmon class directory, sorted: a cheap look for drivers loaded or removed.
 std::vector<std::string> ListHwmonEntries();
 

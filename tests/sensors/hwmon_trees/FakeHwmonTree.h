@@ -150,6 +150,18 @@ class FakeHwmonTree {
     if (!label.empty()) Write(n, std::string(sensor) + "_label", label);
   }
 
+  // A file of a device's own directory (model, modalias, type), as the kernel shows it.
+  void DeviceFile(std::string_view device, std::string_view file, std::string_view text) {
+    std::filesystem::create_directories(base_ / "sys/devices" / device);
+    WriteFile(base_ / "sys/devices" / device / file, std::string(text) + "\n");
+  }
+  // Puts the device into another bus or class than its name suggests ("power_supply").
+  void SetSubsystem(std::string_view device, std::string_view subsystem) {
+    const std::filesystem::path link = base_ / "sys/devices" / device / "subsystem";
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(std::filesystem::path("../../../class") / subsystem, link);
+  }
+
   void Remove(int n, std::string_view file) { std::filesystem::remove(Path(n, file)); }
   // Puts a directory where the file was: a read then fails although the name is there.
   void ReplaceWithDirectory(int n, std::string_view file) {
@@ -239,6 +251,120 @@ inline void AddK10tempOnly(FakeHwmonTree& tree) {
   tree.Input(0, "temp3", 60000, "Tccd1");
   tree.AddChip(1, "nvme", "pci0000:00/0000:00:01.1/0000:01:00.0");
   tree.Input(1, "temp1", 38850, "Composite");
+}
+
+// A big desktop of today, 60 inputs: an nct6798 board chip (15 voltages with limits, 7 fans,
+// 21 temperatures), k10temp, an amdgpu graphics card (with its power), two NVMe drives (the
+// second at its critical temperature) and a SATA drive on drivetemp. The board chip's in4 has
+// its alarm flag set.
+inline constexpr const char* kBigDesktopGpu = "pci0000:00/0000:00:03.1/0000:0b:00.0";
+inline constexpr const char* kBigDesktopGpuModalias = "pci:v00001002d000073BFsv00001002sd00000E3Abc03sc00i00";
+inline void AddBigDesktop(FakeHwmonTree& tree) {
+  tree.AddChip(0, "nct6798", "platform/nct6775.656");
+  const long long millivolts[15] = {1032, 1008, 3392, 3360, 1016, 1040, 1224, 3392, 3216, 1032, 1048, 1208, 1056, 1008, 920};
+  for (int in = 0; in < 15; ++in) {
+    const std::string name = "in" + std::to_string(in);
+    tree.Input(0, name, millivolts[in]);
+    tree.Write(0, name + "_min", millivolts[in] * 9 / 10);
+    tree.Write(0, name + "_max", millivolts[in] * 11 / 10);
+    tree.Write(0, name + "_alarm", in == 4 ? 1 : 0);
+  }
+  const long long rpm[7] = {1180, 1530, 0, 862, 0, 0, 2410};
+  for (int fan = 1; fan <= 7; ++fan) {
+    const std::string name = "fan" + std::to_string(fan);
+    tree.Input(0, name, rpm[fan - 1]);
+    tree.Write(0, name + "_min", 0);
+    tree.Write(0, name + "_alarm", 0);
+  }
+  const char* tempLabels[21] = {"SYSTIN",   "CPUTIN",   "AUXTIN0",  "AUXTIN1",  "AUXTIN2",  "AUXTIN3",  "AUXTIN4",
+                                "SMBUSMASTER 0", "PCH_CHIP_CPU_MAX_TEMP", "PCH_CHIP_TEMP", "PCH_CPU_TEMP", "PCH_MCH_TEMP",
+                                "TSI0_TEMP", "Virtual_TEMP", "PECI Agent 0", "PECI Agent 1", "DIMM0", "DIMM1", "DIMM2", "DIMM3", "BYTE_TEMP0"};
+  for (int t = 1; t <= 21; ++t) {
+    const std::string name = "temp" + std::to_string(t);
+    tree.Input(0, name, 25000 + 500LL * t, tempLabels[t - 1]);
+    if (t <= 2) {
+      tree.Write(0, name + "_max", 80000);
+      tree.Write(0, name + "_crit", 100000);
+      tree.Write(0, name + "_alarm", 0);
+    }
+  }
+  tree.AddChip(1, "k10temp", "pci0000:00/0000:00:18.3");
+  tree.Input(1, "temp1", 48625, "Tctl");
+  tree.Input(1, "temp3", 41250, "Tccd1");
+  tree.Input(1, "temp4", 43500, "Tccd2");
+  tree.AddChip(2, "amdgpu", kBigDesktopGpu);
+  tree.DeviceFile(kBigDesktopGpu, "modalias", kBigDesktopGpuModalias);
+  tree.Input(2, "in0", 806, "vddgfx");
+  tree.Input(2, "in1", 1125, "vddnb");
+  tree.Input(2, "fan1", 0);
+  tree.Write(2, "fan1_min", 0);
+  tree.Write(2, "fan1_max", 3300);
+  const std::pair<const char*, long long> gpuTemps[3] = {{"edge", 46000}, {"junction", 51000}, {"mem", 54000}};
+  for (int t = 0; t < 3; ++t) {
+    const std::string name = "temp" + std::to_string(t + 1);
+    tree.Input(2, name, gpuTemps[t].second, gpuTemps[t].first);
+    tree.Write(2, name + "_crit", t == 2 ? 105000 : 110000);
+  }
+  tree.Write(2, "power1_average", 33250000);
+  tree.Write(2, "power1_cap", 203000000);
+  tree.Write(2, "power1_label", "PPT");
+  const char* nvmeModels[2] = {"Samsung SSD 980 PRO 1TB", "WD_BLACK SN850X 2000GB"};
+  for (int d = 0; d < 2; ++d) {
+    const int n = 3 + d;
+    // The chip on the PCI function, its controller (with the model) below it.
+    const std::string device = "pci0000:00/0000:00:01." + std::to_string(d + 1) + "/0000:0" + std::to_string(d + 1) + ":00.0";
+    tree.AddChip(n, "nvme", device);
+    tree.DeviceFile(device + "/nvme/nvme" + std::to_string(d), "model", std::string(nvmeModels[d]) + "                    ");
+    tree.Input(n, "temp1", d == 0 ? 38850 : 84850, "Composite");
+    tree.Write(n, "temp1_min", -273150);
+    tree.Write(n, "temp1_max", 81850);
+    tree.Write(n, "temp1_crit", 84850);
+    tree.Write(n, "temp1_alarm", 0);
+    tree.Input(n, "temp2", d == 0 ? 38850 : 79850, "Sensor 1");
+    tree.Input(n, "temp3", d == 0 ? 41850 : 80850, "Sensor 2");
+  }
+  const char* disk = "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
+  tree.AddChip(5, "drivetemp", disk);
+  tree.DeviceFile(disk, "vendor", "ATA     ");
+  tree.DeviceFile(disk, "model", "ST4000DM004-2CV1");
+  tree.Input(5, "temp1", 33000);
+  tree.Write(5, "temp1_min", 0);
+  tree.Write(5, "temp1_max", 60000);
+  tree.Write(5, "temp1_crit", 70000);
+}
+
+// A laptop: coretemp, an ACPI thermal zone, the battery (a power_supply device), one NVMe
+// drive, and no fans.
+inline void AddLaptop(FakeHwmonTree& tree) {
+  tree.AddChip(0, "acpitz", "LNXSYSTM:00/LNXSYBUS:01/LNXTHERM:00");
+  tree.Input(0, "temp1", 45000);
+  tree.Write(0, "temp1_crit", 103000);
+  const char* battery = "LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:00/power_supply/BAT0";
+  tree.AddChip(1, "BAT0", battery);
+  tree.SetSubsystem(battery, "power_supply");
+  tree.DeviceFile(battery, "type", "Battery");
+  tree.DeviceFile(battery, "model_name", "5B10W13975");
+  tree.Input(1, "in0", 12814);
+  tree.Input(1, "curr1", 1342);
+  tree.AddChip(2, "coretemp", "platform/coretemp.0");
+  tree.Input(2, "temp1", 56000, "Package id 0");
+  tree.Write(2, "temp1_max", 100000);
+  tree.Write(2, "temp1_crit", 100000);
+  tree.Write(2, "temp1_crit_alarm", 0);
+  for (int core = 0; core < 4; ++core) {
+    const std::string name = "temp" + std::to_string(core + 2);
+    tree.Input(2, name, 51000 + 1000LL * core, "Core " + std::to_string(core));
+    tree.Write(2, name + "_crit", 100000);
+    tree.Write(2, name + "_crit_alarm", 0);
+  }
+  // A newer kernel's NVMe chip: on the controller, which holds the model.
+  const char* drive = "pci0000:00/0000:00:06.0/0000:02:00.0/nvme/nvme0";
+  tree.AddChip(3, "nvme", drive);
+  tree.DeviceFile(drive, "model", "SAMSUNG MZVL2512HCJQ-00BL7");
+  tree.Input(3, "temp1", 36850, "Composite");
+  tree.Write(3, "temp1_max", 81850);
+  tree.Write(3, "temp1_crit", 84850);
+  tree.Write(3, "temp1_alarm", 0);
 }
 
 }  // namespace hwmon::testing

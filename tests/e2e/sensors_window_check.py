@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Starts the program with --sensors on the big desktop's fake tree and reads the Sensors window
+through the accessibility bus (AT-SPI) as a screen reader does: the filter and the tree by their
+names, the devices by the names and kinds a person knows, the marks of an input at its crit and
+of one whose chip raised its alarm flag. Usage: sensors_window_check.py <program>; run inside a
+D-Bus session on an X display. Exits 0 when every check passed."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+warnings.simplefilter("ignore", DeprecationWarning)
+
+# Texts a user must be able to hear in the tree: devices, kinds, an input and the two marks.
+EXPECTED_CELLS = [
+    "Mainboard (nct6798)", "CPU", "Graphics card", "Samsung SSD 980 PRO 1TB", "WD_BLACK SN850X 2000GB",
+    "ST4000DM004-2CV1", "Composite", "PPT", "33.25 W", "CRIT", "ALARM",
+]
+
+
+def walk(node, depth=0):
+    if node is None or depth > 30:
+        return
+    yield node
+    for i in range(node.get_child_count()):
+        yield from walk(node.get_child_at_index(i), depth + 1)
+
+
+def find_window(proc, title, timeout=40.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline and proc.poll() is None:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is None:
+                continue
+            for j in range(app.get_child_count()):
+                window = app.get_child_at_index(j)
+                if window is not None and window.get_name() == title:
+                    return window
+        time.sleep(0.2)
+    return None
+
+
+def main():
+    program = sys.argv[1]
+    failures = []
+    workdir = tempfile.mkdtemp()
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    proc = subprocess.Popen([program, "--settings=VARNO.INI", "--sensors"], cwd=workdir, env=env)
+    try:
+        window = find_window(proc, "Sensors")
+        if window is None:
+            print("FAIL: no Sensors window on the accessibility bus")
+            return 1
+        # The first pass arrives one interval after the start.
+        deadline = time.time() + 10
+        texts = set()
+        while time.time() < deadline:
+            nodes = list(walk(window))
+            texts = {n.get_name() for n in nodes} | {
+                n.get_text_iface().get_text(0, -1) for n in nodes if n.get_text_iface() is not None}
+            if all(cell in texts for cell in EXPECTED_CELLS):
+                break
+            time.sleep(0.5)
+        for cell in EXPECTED_CELLS:
+            if cell not in texts:
+                failures.append(f"the tree does not say {cell!r}")
+        roles = {(n.get_role_name(), n.get_name()) for n in walk(window)}
+        if not any(name == "Sensors" and role in ("tree table", "tree", "table") for role, name in roles):
+            failures.append(f"no tree named 'Sensors' (roles seen: {sorted(r for r in roles if r[1])[:20]})")
+        if not any(name == "Filter sensors" for _, name in roles):
+            failures.append("no field named 'Filter sensors'")
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(EXPECTED_CELLS) + 2 - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
