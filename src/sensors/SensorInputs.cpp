@@ -21,6 +21,8 @@ std::string_view UnitText(InputUnit unit) {
       return "J";
     case InputUnit::Percent:
       return "%RH";
+    case InputUnit::Duty:
+      return "%";
   }
   return "";
 }
@@ -31,6 +33,7 @@ int UnitDecimals(InputUnit unit) {
     case InputUnit::Percent:
       return 1;
     case InputUnit::Rpm:
+    case InputUnit::Duty:
       return 0;
     case InputUnit::Watts:
       return 2;

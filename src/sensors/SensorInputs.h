@@ -10,9 +10,10 @@
 #include <vector>
 
 // The unit an input reports in, after the sensors configuration's compute line.
-enum class InputUnit : std::uint8_t { Celsius, Rpm, Volts, Watts, Amperes, Joules, Percent };
+// Percent is relative humidity; Duty a fan's share of its full speed (graphics cards give no rpm).
+enum class InputUnit : std::uint8_t { Celsius, Rpm, Volts, Watts, Amperes, Joules, Percent, Duty };
 
-// "°C", "rpm", "V", "W", "A", "J", "%RH".
+// "°C", "rpm", "V", "W", "A", "J", "%RH", "%".
 std::string_view UnitText(InputUnit unit);
 // The decimals the kernel's units carry for the unit: milli-degrees shown to a tenth, millivolts
 // and milliamperes whole, whole rpm, watts to the hundredth.

@@ -96,6 +96,9 @@ QMenu* TSensorsForm::MenuFor(const QModelIndex& proxyIndex) {
   for (const ReadingInfo& info : kReadingTable) {
     QAction* action = menu->addAction(QCoreApplication::translate("Sensors", "Show as %1").arg(RowCaption(info)));
     action->setObjectName(QStringLiteral("ShowAs_") + QString::fromLatin1(info.key));
+    // The rows follow the kernel's chips; a graphics card read through its driver's library
+    // is not one of them.
+    action->setEnabled(!device->path.empty() || device->driver != "nvidia");
     connect(action, &QAction::triggered, this, [this, id = info.id, value] {
       TApplication::Guard(this, "ShowAsOnClick", [this, id, value] { writeChoice_(id, value); });
     });

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "HwmonSource.h"
 #include "NvmlGpus.h"
 
 namespace {
@@ -71,6 +72,44 @@ TEST(NvmlGpus, NoCardsIsAnEmptyListNotAFailure) {
   const auto gpus = NvmlGpus::Load(VARNO_NVML_STANDIN);
   ASSERT_TRUE(gpus);
   EXPECT_TRUE(gpus->Read().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The cards join every input as devices of their own, after the kernel's chips.
+TEST(NvmlGpus, CardsAreDevicesWithTemperatureFanAndPowerAfterTheKernelsChips) {
+  const Standin two("gpus=2");
+  const auto gpus = NvmlGpus::Load(VARNO_NVML_STANDIN);
+  ASSERT_TRUE(gpus);
+  SensorInputLayout layout;
+  layout.devices.push_back(SensorDevice{"k10temp-pci-00c3", "k10temp", "", "", "CPU"});
+  layout.inputs.push_back(SensorInputInfo{0, "temp1", "Tctl", InputUnit::Celsius});
+  AddGraphicsCards(layout, gpus->Cards());
+
+  ASSERT_EQ(layout.devices.size(), 3u);
+  EXPECT_EQ(layout.devices[1].chip, "nvml-gpu0");
+  EXPECT_EQ(layout.devices[1].DisplayName(), "Stand-in GPU 0");
+  EXPECT_EQ(layout.devices[2].kind, "Graphics card");
+  ASSERT_EQ(layout.inputs.size(), 7u);
+  EXPECT_EQ(layout.inputs[1].device, 1u);
+  EXPECT_EQ(layout.inputs[1].Caption(), "GPU");
+  EXPECT_TRUE(layout.inputs[1].hasMax && layout.inputs[1].hasCrit);
+  EXPECT_FALSE(layout.inputs[4].hasMax) << "the second card gives no limits";
+  EXPECT_EQ(layout.inputs[2].unit, InputUnit::Duty);
+  EXPECT_EQ(layout.inputs[6].unit, InputUnit::Watts);
+  EXPECT_EQ(layout.inputs[6].device, 2u);
+
+  std::vector<SensorInputValue> values(layout.inputs.size());
+  FillGraphicsCards(gpus->Read(), values.data() + 1);
+  EXPECT_FALSE(values[0].value) << "the kernel's input is not touched";
+  EXPECT_EQ(values[1].value, 45.0);
+  EXPECT_EQ(values[1].max, 92.0);
+  EXPECT_EQ(values[1].crit, 100.0);
+  EXPECT_EQ(values[2].value, 30.0);
+  EXPECT_EQ(InputValueText(values[2].value, InputUnit::Duty), "30 %");
+  EXPECT_EQ(values[6].value, 75.51);
 }
 
 }  // namespace

@@ -64,7 +64,37 @@ constexpr const char* kHowToLoadADriver =
 
 }  // namespace
 
-HwmonSource::HwmonSource(Options options) : options_(std::move(options)) { Rescan(std::chrono::steady_clock::now()); }
+HwmonSource::HwmonSource(Options options) : options_(std::move(options)) {
+  if (!options_.nvmlLibrary.empty()) {
+    gpus_ = NvmlGpus::Load(options_.nvmlLibrary.c_str());
+    if (gpus_ != nullptr && gpus_->Cards().empty()) gpus_.reset();
+  }
+  Rescan(std::chrono::steady_clock::now());
+}
+
+void AddGraphicsCards(SensorInputLayout& layout, const std::vector<GpuReading>& cards) {
+  for (const GpuReading& card : cards) {
+    const auto device = static_cast<std::uint32_t>(layout.devices.size());
+    layout.devices.push_back(
+        SensorDevice{"nvml-gpu" + std::to_string(card.index), "nvidia", "", card.name, "Graphics card"});
+    // The card slows down at its slowdown temperature and switches off at its shutdown one.
+    layout.inputs.push_back(SensorInputInfo{device, "temp1", "GPU", InputUnit::Celsius, false,
+                                            card.slowdownC.has_value(), card.shutdownC.has_value(), false});
+    layout.inputs.push_back(SensorInputInfo{device, "fan1", "Fan", InputUnit::Duty, false, false, false, false});
+    layout.inputs.push_back(SensorInputInfo{device, "power1", "Power", InputUnit::Watts, false, false, false, false});
+  }
+}
+
+void FillGraphicsCards(const std::vector<GpuReading>& pass, SensorInputValue* values) {
+  for (const GpuReading& card : pass) {
+    values[0].value = card.temperatureC;
+    values[0].max = card.slowdownC;
+    values[0].crit = card.shutdownC;
+    values[1].value = card.fanPercent;
+    values[2].value = card.powerW;
+    values += 3;
+  }
+}
 
 SensorInputLayout InputLayoutOf(const hwmon::KernelScan& scan, const hwmon::ModelLookup& modelLookup) {
   SensorInputLayout layout;
@@ -85,6 +115,8 @@ SensorInputLayout InputLayoutOf(const hwmon::KernelScan& scan, const hwmon::Mode
 
 void HwmonSource::MakeLayout() {
   auto layout = std::make_shared<SensorInputLayout>(InputLayoutOf(scan_, options_.modelLookup));
+  kernelInputs_ = layout->inputs.size();
+  if (gpus_ != nullptr) AddGraphicsCards(*layout, gpus_->Cards());
   // Lowest and highest carry over to the same chip's same input.
   std::vector<SensorInputValue> values(layout->inputs.size());
   if (layout_) {
@@ -223,6 +255,8 @@ bool HwmonSource::ReadInputs(SensorInputs& into) {
     return true;
   }
   limitCountdown_ = withLimits ? kLimitPasses - 1 : limitCountdown_ - 1;
+  if (gpus_ != nullptr && inputs_.size() >= kernelInputs_ + 3 * gpus_->Cards().size())
+    FillGraphicsCards(gpus_->Read(), inputs_.data() + kernelInputs_);
   for (SensorInputValue& v : inputs_) {
     if (!v.value) continue;
     if (!v.lowest || *v.value < *v.lowest) v.lowest = v.value;

@@ -16,6 +16,7 @@
 #include "HwmonMapping.h"
 #include "HwmonScan.h"
 #include "LibSensors.h"
+#include "NvmlGpus.h"
 #include "ReadingSource.h"
 
 // Reads the sensors the mapping chose (HwmonMapping.h) through libsensors every pass, with the
@@ -35,6 +36,9 @@ class HwmonSource final : public ReadingSource {
     hwmon::SensorMapping mapping{};              // all automatic by default
     std::chrono::milliseconds rescanInterval{3000};
     hwmon::ModelLookup modelLookup = hwmon::HardwareDatabaseModel;  // device models by modalias
+    // NVIDIA's graphics cards have no hwmon chip: their driver's library, when installed, adds
+    // them as devices of their own. Empty: none looked for.
+    std::string nvmlLibrary = NvmlGpus::kLibrary;
   };
   // The chips' limits change only when someone sets them: read again every this many passes.
   static constexpr int kLimitPasses = 10;
@@ -78,9 +82,11 @@ class HwmonSource final : public ReadingSource {
   std::bitset<kReadingCount> lost_;      // readings whose file went away, until a scan feeds them again
   std::vector<std::string> entries_;     // the hwmon class listing the last scan saw
   std::chrono::steady_clock::time_point nextLook_;
+  std::unique_ptr<NvmlGpus> gpus_;        // null without the driver's library or cards
   std::shared_ptr<const SensorInputLayout> layout_;
   std::vector<SensorInputValue> inputs_;  // by layout_->inputs, with their lowest and highest
   int limitCountdown_ = 0;                // passes until the limits are read again
+  std::size_t kernelInputs_ = 0;          // the kernel's inputs come first in the layout, the cards after
   std::mutex choiceMutex_;
   std::atomic<bool> choicesWaiting_{false};
   std::vector<std::pair<ReadingId, std::string>> choices_;  // asked for, not yet taken
@@ -96,6 +102,12 @@ class HwmonSource final : public ReadingSource {
 // printed escaped ("\x1b", TextForMessage in MessageText.h).
 std::string ListSensorsText(const std::string& configFile, const hwmon::SensorMapping& mapping,
                             const hwmon::ModelLookup& modelLookup = hwmon::HardwareDatabaseModel);
+
+// The graphics cards as devices of their own after the kernel's: each with its temperature (its
+// slowdown and shutdown temperatures as max and crit), its fan's duty and its power; and one pass
+// of their values into the inputs from values on, in that order.
+void AddGraphicsCards(SensorInputLayout& layout, const std::vector<GpuReading>& cards);
+void FillGraphicsCards(const std::vector<GpuReading>& pass, SensorInputValue* values);
 
 // The devices and inputs of a scan, named for a person.
 SensorInputLayout InputLayoutOf(const hwmon::KernelScan& scan, const hwmon::ModelLookup& modelLookup);
