@@ -12,9 +12,7 @@
 #include "CommandLineOptions.h"
 #include "Headless.h"
 #include "MessageText.h"
-#include "PortIO.h"
 #include "SettingsPath.h"
-#include "SimulatedBoard.h"
 #include "SourceSelection.h"
 
 namespace {
@@ -63,22 +61,10 @@ int main(int argc, char** argv) {
   }
   if (options->listSensors) return RunListSensors(options->sensorsConfig, stdout, stderr);
 
-  // The simulated board is the port driver when asked for; the port helper is started only
-  // when the ports turn out to be the source. Closed after the monitoring thread has stopped.
-  const sensors::PortDriverSession portDriver(
-      options->simulate ? sensors::MakeSimulatedBoard(options->boardFile) : nullptr);
-  struct ClosePortDriverAtEnd {
-    ~ClosePortDriverAtEnd() { sensors::ClosePortDriver(); }
-  } const closePortDriver;
-
-  ExportOptions exportOptions;
-  exportOptions.serve = options->serve;
-  if (options->serveAt) exportOptions.serveAt = *options->serveAt;
+  const RunPortDriver portDriver(*options);
+  ExportOptions exportOptions = ExportOptionsFrom(*options);
   // Serving is what it is for: at the default address when neither --serve nor Serve= says where.
   exportOptions.serveByDefault = true;
-  exportOptions.simulate = options->simulate;
-  exportOptions.source = options->source;
-  exportOptions.sensorsConfig = options->sensorsConfig;
   if (options->json) return RunJson(exportOptions, stdout, stderr);
   return RunHeadless(argc, argv, exportOptions, stderr);
 }

@@ -21,6 +21,7 @@
 #include "PortSource.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
+#include "SimulatedBoard.h"
 #include "TLMThread.h"
 #include "Translations.h"
 
@@ -77,6 +78,19 @@ void OnSignal(int) {
 }
 
 }  // namespace
+
+ExportOptions ExportOptionsFrom(const CommandLine& line) {
+  ExportOptions options;
+  options.serve = line.serve;
+  if (line.serveAt) options.serveAt = *line.serveAt;
+  options.simulate = line.simulate;
+  options.source = line.source;
+  options.sensorsConfig = line.sensorsConfig;
+  return options;
+}
+
+RunPortDriver::RunPortDriver(const CommandLine& line)
+    : session_(line.simulate ? sensors::MakeSimulatedBoard(line.boardFile) : nullptr) {}
 
 std::unique_ptr<ReadingSource> MakePortSourceThroughHelper() {
   // The port helper is started only here, when the ports turn out to be the source.

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "CommandLineOptions.h"
 #include "MetricsServer.h"
+#include "PortIO.h"
 #include "SourceSelection.h"
 
 class TAsciiIniFile;
@@ -20,6 +22,24 @@ struct ExportOptions {
   bool serve = false;                // --serve given
   std::optional<std::string> serveAt;  // its =ADDRESS:PORT
   bool serveByDefault = false;         // neither --serve nor Serve=: serve at the default address
+};
+
+// The export's options as the command line gives them.
+ExportOptions ExportOptionsFrom(const CommandLine& line);
+
+// The port driver for a run of the program: the simulated board when the command line asks for
+// it; else none yet, and the port helper is started only when the ports turn out to be the
+// source. Whichever was opened is closed at the end of the run, after the monitoring thread has
+// stopped: declare it before the windows and the monitoring thread.
+class RunPortDriver {
+ public:
+  explicit RunPortDriver(const CommandLine& line);
+  ~RunPortDriver() { sensors::ClosePortDriver(); }
+  RunPortDriver(const RunPortDriver&) = delete;
+  RunPortDriver& operator=(const RunPortDriver&) = delete;
+
+ private:
+  sensors::PortDriverSession session_;
 };
 
 // The LM78 port source; starts the port helper as the process's port driver unless a driver

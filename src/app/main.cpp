@@ -24,10 +24,8 @@
 #include "HelperPortDriver.h"
 #include "MessageText.h"
 #include "MessageBoxes.h"
-#include "PortIO.h"
 #include "PortSource.h"
 #include "SettingsPath.h"
-#include "SimulatedBoard.h"
 #include "SourceSelection.h"
 #include "TApplication.h"
 #include "TLMThread.h"
@@ -121,22 +119,11 @@ int main(int argc, char** argv) {
   // Needs neither a display nor the ports.
   if (options->listSensors) return RunListSensors(options->sensorsConfig, stdout, stderr);
 
-  // The port driver is opened before the monitoring thread starts and closed after the last
-  // window is gone (and after the monitoring thread has stopped). The simulated board is opened
-  // here; the port helper only when the ports turn out to be the source, as the main window's
-  // setup chooses it. Without a driver the program runs on and reports the chip as not detected.
-  const sensors::PortDriverSession portDriver(
-      options->simulate ? sensors::MakeSimulatedBoard(options->boardFile) : nullptr);
-  struct ClosePortDriverAtEnd {
-    ~ClosePortDriverAtEnd() { sensors::ClosePortDriver(); }
-  } const closePortDriver;
-
-  ExportOptions exportOptions;
-  exportOptions.serve = options->serve;
-  if (options->serveAt) exportOptions.serveAt = *options->serveAt;
-  exportOptions.simulate = options->simulate;
-  exportOptions.source = options->source;
-  exportOptions.sensorsConfig = options->sensorsConfig;
+  // Opened before the monitoring thread starts and closed after the last window is gone. The
+  // port helper is started when the main window's setup chooses the ports as the source; without
+  // a driver the program runs on and reports the chip as not detected.
+  const RunPortDriver portDriver(*options);
+  const ExportOptions exportOptions = ExportOptionsFrom(*options);
   if (options->json) return RunJson(exportOptions, stdout, stderr);
   if (options->headless) return RunHeadless(argc, argv, exportOptions, stderr);
 
