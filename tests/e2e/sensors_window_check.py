@@ -10,14 +10,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import warnings
 
-import gi
+from atspi_tree import find_window, walk
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
-
-warnings.simplefilter("ignore", DeprecationWarning)
 
 # Texts a user must be able to hear in the tree: devices, kinds, an input and the two marks.
 EXPECTED_CELLS = [
@@ -26,28 +21,8 @@ EXPECTED_CELLS = [
 ]
 
 
-def walk(node, depth=0):
-    if node is None or depth > 30:
-        return
-    yield node
-    for i in range(node.get_child_count()):
-        yield from walk(node.get_child_at_index(i), depth + 1)
 
 
-def find_window(proc, title, timeout=40.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline and proc.poll() is None:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is None:
-                continue
-            for j in range(app.get_child_count()):
-                window = app.get_child_at_index(j)
-                if window is not None and window.get_name() == title:
-                    return window
-        time.sleep(0.2)
-    return None
 
 
 def main():

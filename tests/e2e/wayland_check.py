@@ -19,7 +19,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import warnings
 
 VARNO = sys.argv[1]
 NOTICE = "Positions and keep-above are not available on this Wayland session"
@@ -105,23 +104,12 @@ def x_window(display, timeout=15.0):
 
 def status_line(proc, timeout=20.0):
     """The main window's status line as a screen reader reads it, or None."""
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-    warnings.simplefilter("ignore", DeprecationWarning)
-
-    def walk(node, depth=0):
-        if node is None or depth > 30:
-            return
-        yield node
-        for i in range(node.get_child_count()):
-            yield from walk(node.get_child_at_index(i), depth + 1)
+    from atspi_tree import applications, walk
 
     deadline = time.time() + timeout
     while time.time() < deadline and proc.poll() is None:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            for node in walk(desktop.get_child_at_index(i)):
+        for app in applications():
+            for node in walk(app):
                 if node.get_role_name() == "status bar" and node.get_name():
                     return node.get_name()
         time.sleep(0.3)
