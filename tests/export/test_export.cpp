@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "# TYPE varno_sensor_temperature_celsius gauge"},
                   {"varno_sensor_temperature_limit_celsius", "varno_sensor_alarm", "varno_sensor_fan_rpm"},
                   {R"({"sensor": "temp1", "label": "CPUTIN", "unit": "°C", "value": 36.5})",
-                   R"({"chip": "nct6798-isa-0290", "driver": "nct6798", "kind": "Mainboard (nct6798)", "model": null,)"}},
+                   R"x({"chip": "nct6798-isa-0290", "driver": "nct6798", "kind": "Mainboard (nct6798)", "model": null,)x"}},
         // A compute line's arithmetic leaves noise below the kernel's millivolts.
         InputCase{"compute noise",
                   InputUnit::Volts,
