@@ -201,6 +201,7 @@ constexpr UnitMetric kUnitMetrics[] = {
      "humidity input, in percent relative humidity"},
 };
 
+// The labels of an input without the closing brace, so that a limit can follow.
 std::string InputLabels(const SensorInputLayout& layout, const SensorInputInfo& info) {
   return "{chip=\"" + LabelValue(layout.devices[info.device].chip) + "\",sensor=\"" + LabelValue(info.name) +
          "\",label=\"" + LabelValue(info.label) + "\"";
