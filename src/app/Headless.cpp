@@ -157,7 +157,9 @@ int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   }
   ReadingValue& cpu = readings[ReadingId::CpuTemp];
   if (cpu.ok()) cpu.value += Settings.TempAdj.load();
-  const std::string text = ReadingsJson(MakeExportSnapshot(readings, *source, Settings, 1));
+  ExportSnapshot snapshot = MakeExportSnapshot(readings, *source, Settings, 1);
+  source->ReadInputs(snapshot.inputs);
+  const std::string text = ReadingsJson(snapshot);
   std::fputs(text.c_str(), out);
   return std::fflush(out) == 0 ? 0 : 1;
 }

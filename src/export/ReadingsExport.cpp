@@ -2,9 +2,11 @@
 // Readings for other programs: one cycle's readings as a JSON object and in the Prometheus text format.
 #include "ReadingsExport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "SettingsRecord.h"
@@ -165,6 +167,128 @@ std::string ReadingLabels(const ExportSnapshot& s, std::size_t i) {
   return std::string("{reading=\"") + kReadingTable[i].key + "\",sensor=\"" + LabelValue(s.sensors[i]) + "\"}";
 }
 
+// An input's value at the precision the kernel gives it (milli-degrees, millivolts,
+// milliamperes, whole rpm, microwatts, microjoules), without the noise of a compute line's
+// arithmetic: 36.5, not 36.500000001. Empty for no value or one far beyond any sensor's.
+std::optional<double> InputNumber(std::optional<double> value, InputUnit unit) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e15) return std::nullopt;
+  double scale = 1000;
+  if (unit == InputUnit::Rpm) scale = 1;
+  if (unit == InputUnit::Watts || unit == InputUnit::Joules) scale = 1e6;
+  const double rounded = std::round(*value * scale) / scale;
+  return rounded == 0 ? 0.0 : rounded;  // no "-0"
+}
+
+// The inputs' metric family for each unit, in base units.
+struct UnitMetric {
+  InputUnit unit;
+  const char* name;
+  const char* limitName;
+  const char* what;  // for the help texts
+};
+constexpr UnitMetric kUnitMetrics[] = {
+    {InputUnit::Celsius, "varno_sensor_temperature_celsius", "varno_sensor_temperature_limit_celsius",
+     "temperature input, in degrees Celsius"},
+    {InputUnit::Rpm, "varno_sensor_fan_rpm", "varno_sensor_fan_limit_rpm",
+     "fan input, in revolutions per minute"},
+    {InputUnit::Volts, "varno_sensor_voltage_volts", "varno_sensor_voltage_limit_volts", "voltage input, in volts"},
+    {InputUnit::Watts, "varno_sensor_power_watts", "varno_sensor_power_limit_watts", "power input, in watts"},
+    {InputUnit::Amperes, "varno_sensor_current_amperes", "varno_sensor_current_limit_amperes",
+     "current input, in amperes"},
+    {InputUnit::Joules, "varno_sensor_energy_joules", "varno_sensor_energy_limit_joules",
+     "energy input, in joules"},
+    {InputUnit::Percent, "varno_sensor_humidity_percent", "varno_sensor_humidity_limit_percent",
+     "humidity input, in percent relative humidity"},
+};
+
+// The labels of an input without the closing brace, so that a limit can follow.
+std::string InputLabels(const SensorInputLayout& layout, const SensorInputInfo& info) {
+  return "{chip=\"" + LabelValue(layout.devices[info.device].chip) + "\",sensor=\"" + LabelValue(info.name) +
+         "\",label=\"" + LabelValue(info.label) + "\"";
+}
+
+// Every input in the family of its unit, its limits and the chip's alarm flags.
+void AppendInputMetrics(std::string& out, const SensorInputs& inputs) {
+  if (!inputs.layout) return;
+  const SensorInputLayout& layout = *inputs.layout;
+  const std::size_t count = std::min(layout.inputs.size(), inputs.values.size());
+  for (const UnitMetric& metric : kUnitMetrics) {
+    bool any = false;
+    bool anyLimit = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (layout.inputs[i].unit != metric.unit) continue;
+      any = true;
+      anyLimit = anyLimit || InputNumber(inputs.values[i].min, metric.unit) ||
+                 InputNumber(inputs.values[i].max, metric.unit) || InputNumber(inputs.values[i].crit, metric.unit);
+    }
+    if (!any) continue;
+    const std::string help = std::string("Every ") + metric.what + ", at the sensor's own precision.";
+    Header(out, metric.name, "gauge", help.c_str());
+    for (std::size_t i = 0; i < count; ++i) {
+      const SensorInputInfo& info = layout.inputs[i];
+      if (info.unit != metric.unit) continue;
+      if (const auto value = InputNumber(inputs.values[i].value, info.unit))
+        out += metric.name + InputLabels(layout, info) + "} " + Number(*value) + '\n';
+    }
+    if (!anyLimit) continue;
+    const std::string limitHelp = std::string("The chip's min, max and crit limits of each ") + metric.what + ".";
+    Header(out, metric.limitName, "gauge", limitHelp.c_str());
+    for (std::size_t i = 0; i < count; ++i) {
+      const SensorInputInfo& info = layout.inputs[i];
+      if (info.unit != metric.unit) continue;
+      const SensorInputValue& v = inputs.values[i];
+      for (const auto& [which, limit] : {std::pair{"min", v.min}, std::pair{"max", v.max}, std::pair{"crit", v.crit}})
+        if (const auto value = InputNumber(limit, info.unit))
+          out += metric.limitName + InputLabels(layout, info) + ",limit=\"" + which + "\"} " + Number(*value) + '\n';
+    }
+  }
+  bool anyAlarm = false;
+  for (std::size_t i = 0; i < count; ++i) anyAlarm = anyAlarm || layout.inputs[i].hasAlarm;
+  if (!anyAlarm) return;
+  Header(out, "varno_sensor_alarm", "gauge", "1 while one of the chip's alarm flags for the input is set.");
+  for (std::size_t i = 0; i < count; ++i)
+    if (layout.inputs[i].hasAlarm)
+      out += "varno_sensor_alarm" + InputLabels(layout, layout.inputs[i]) + (inputs.values[i].alarm ? "} 1\n" : "} 0\n");
+}
+
+std::string JsonNumberOrNull(std::optional<double> value, InputUnit unit) {
+  const auto number = InputNumber(value, unit);
+  return number ? Number(*number) : std::string("null");
+}
+
+std::string JsonStringOrNull(const std::string& text) { return text.empty() ? std::string("null") : JsonString(text); }
+
+// "sensors": every device with its inputs, in the layout's order.
+void AppendInputsJson(std::string& out, const SensorInputs& inputs) {
+  const SensorInputLayout& layout = *inputs.layout;
+  const std::size_t count = std::min(layout.inputs.size(), inputs.values.size());
+  out += "  \"sensors\": [";
+  for (std::size_t d = 0; d < layout.devices.size(); ++d) {
+    const SensorDevice& device = layout.devices[d];
+    out += d == 0 ? "\n" : ",\n";
+    out += "    {\"chip\": " + JsonString(device.chip) + ", \"driver\": " + JsonString(device.driver) +
+           ", \"kind\": " + JsonString(device.kind) + ", \"model\": " + JsonStringOrNull(device.model) +
+           ", \"inputs\": [";
+    bool first = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      const SensorInputInfo& info = layout.inputs[i];
+      if (info.device != d) continue;
+      const SensorInputValue& v = inputs.values[i];
+      out += first ? "\n" : ",\n";
+      first = false;
+      out += "      {\"sensor\": " + JsonString(info.name) + ", \"label\": " + JsonStringOrNull(info.label) +
+             ", \"unit\": " + JsonString(std::string(UnitText(info.unit))) +
+             ", \"value\": " + JsonNumberOrNull(v.value, info.unit);
+      for (const auto& [key, limit] : {std::pair{"min", v.min}, std::pair{"max", v.max}, std::pair{"crit", v.crit}})
+        if (const auto value = InputNumber(limit, info.unit)) out += std::string(", \"") + key + "\": " + Number(*value);
+      if (info.hasAlarm) out += std::string(", \"alarm\": ") + (v.alarm ? "true" : "false");
+      out += "}";
+    }
+    out += first ? "]}" : "\n    ]}";
+  }
+  out += layout.devices.empty() ? "]\n" : "\n  ]\n";
+}
+
 }  // namespace
 
 ExportSnapshot MakeExportSnapshot(const Readings& readings, const ReadingSource& source, const TSettingsRecord& settings,
@@ -211,7 +335,14 @@ std::string ReadingsJson(const ExportSnapshot& s) {
     }
     out += "}";
   }
-  out += "\n  }\n}\n";
+  out += "\n  }";
+  if (s.inputs.layout) {
+    out += ",\n";
+    AppendInputsJson(out, s.inputs);
+  } else {
+    out += "\n";
+  }
+  out += "}\n";
   return out;
 }
 
@@ -244,6 +375,7 @@ std::string PrometheusText(const ExportSnapshot* s, const std::string& version) 
              (AlarmOf(*s, id).enabled ? "1" : "0") + '\n';
     Header(out, "varno_chip_present", "gauge", "1 when the sensor chip answered this cycle.");
     out += std::string("varno_chip_present ") + (s->readings.chipPresent ? "1" : "0") + '\n';
+    AppendInputMetrics(out, s->inputs);
   }
   Header(out, "varno_cycles_total", "counter", "Monitoring cycles completed since the program started.");
   out += "varno_cycles_total " + std::to_string(s != nullptr ? s->cycle : 0) + '\n';

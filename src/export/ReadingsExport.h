@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ReadingSource.h"
+#include "SensorInputs.h"
 
 class TSettingsRecord;
 
@@ -24,6 +25,8 @@ struct ExportSnapshot {
   bool cpuAlarm = false;
   bool mbAlarm = false;
   std::uint64_t cycle = 0;  // cycles completed with this one
+  // Every input of every device in the same pass; no layout for the LM78 ports.
+  SensorInputs inputs;
 };
 
 // The snapshot of a pass just taken from source (readings with TempAdj applied already), with
@@ -32,11 +35,14 @@ struct ExportSnapshot {
 ExportSnapshot MakeExportSnapshot(const Readings& readings, const ReadingSource& source, const TSettingsRecord& settings,
                                   std::uint64_t cycle);
 
-// The readings as one JSON object, readings by their table keys in table order; ends in a newline.
+// The readings as one JSON object, readings by their table keys in table order, then (when the
+// source has them) every device with its inputs under "sensors"; ends in a newline.
 std::string ReadingsJson(const ExportSnapshot& snapshot);
 
-// The Prometheus text exposition format 0.0.4. Without a snapshot (no cycle completed yet)
-// only the build information and the cycle counter at 0.
+// The Prometheus text exposition format 0.0.4: the readings, then every input in a family of its
+// unit (varno_sensor_temperature_celsius, ...) labelled chip, sensor and label, with its limits
+// and alarm flag. Without a snapshot (no cycle completed yet) only the build information and the
+// cycle counter at 0.
 std::string PrometheusText(const ExportSnapshot* snapshot, const std::string& version);
 inline constexpr const char* kPrometheusContentType = "text/plain; version=0.0.4; charset=utf-8";
 

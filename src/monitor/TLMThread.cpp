@@ -103,6 +103,7 @@ void TLMThread::RunCycle() {
 
   // The alarms see the pass as handed over (the plain ones only its two temperatures).
   const Readings readings = pass.readings;
+  SensorInputs inputs = pass.inputs;  // the export's: the pass itself goes to the GUI thread
   if (pass.miniMode || pass != lastHanded_) {
     lastHanded_ = pass;
     handoff_.Hand(std::move(pass));
@@ -110,6 +111,10 @@ void TLMThread::RunCycle() {
   if (readings.chipPresent && !Terminated()) alarmRunner_.Check(*this, alarms_, readings);
   // After the alarms, so the export shows the switches as this cycle left them.
   const std::uint64_t cycle = cycles_.load(std::memory_order_relaxed) + 1;
-  if (source_) latest_->Publish(MakeExportSnapshot(readings, *source_, Settings, cycle));
+  if (source_) {
+    ExportSnapshot snapshot = MakeExportSnapshot(readings, *source_, Settings, cycle);
+    snapshot.inputs = std::move(inputs);
+    latest_->Publish(std::move(snapshot));
+  }
   cycles_.store(cycle, std::memory_order_release);
 }

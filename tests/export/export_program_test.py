@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's export: --json and /metrics against golden files for the simulated board
-(with a board file) and for a fake kernel tree, promtool on the live /metrics, --json's exit
+(with a board file), for a fake kernel tree and for the big desktop and the laptop of the sensors
+tests (every input of every device), promtool on the live /metrics, --json's exit
 code without readings, --headless's alarm line and clean end on SIGTERM, SIGINT and SIGHUP, its
 first scrape carrying readings, and the alarm policy without windows (a fan minimum running the
 alarm command, whose process group ends with the program).
 
-Usage: export_program_test.py VARNO GOLDEN_DIR [PROMTOOL]
+Usage: export_program_test.py VARNO GOLDEN_DIR [PROMTOOL [ON_FAKE_TREE]]
 Set VARNO_UPDATE_GOLDEN=1 to write the golden files instead of comparing."""
 import json
 import os
@@ -22,6 +23,8 @@ import urllib.request
 
 VARNO, GOLDEN = sys.argv[1], sys.argv[2]
 PROMTOOL = sys.argv[3] if len(sys.argv) > 3 else shutil.which("promtool")
+# tests/sensors' on_fake_tree: runs a command on a fake machine (the big desktop, the laptop).
+ON_FAKE_TREE = sys.argv[4] if len(sys.argv) > 4 else None
 UPDATE = os.environ.get("VARNO_UPDATE_GOLDEN") == "1"
 failures = []
 
@@ -244,6 +247,12 @@ def main():
             tree = write_tree(os.path.join(tmp, "sys"))
             run_case("hwmon", ["--source=hwmon", f"--sensors-config={config}"], env, tmp,
                      over_tree(os.path.dirname(tree)))
+
+            # Every input of every device: the fake machines of the sensors tests, with their
+            # configuration (Debian's default) mounted where libsensors reads it.
+            if ON_FAKE_TREE:
+                for machine in ("big-desktop", "laptop"):
+                    run_case(machine, ["--source=hwmon"], env, tmp, (ON_FAKE_TREE, machine))
 
             # No source gives anything: exit 1 and a message.
             os.makedirs(os.path.join(tmp, "empty", "hwmon"))

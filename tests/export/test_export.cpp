@@ -5,9 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +139,199 @@ TEST(ExportText, ChipPresentNeedsASensorOrAValue) {
               std::string::npos)
         << c.name;
   }
+}
+
+// --- every input of every device -------------------------------------------------------------
+
+// A snapshot of one board chip with one input, as a scan and a pass would leave it.
+ExportSnapshot OneInputSnapshot(InputUnit unit, const std::string& label, const SensorInputValue& value,
+                                bool hasAlarm) {
+  auto layout = std::make_shared<SensorInputLayout>();
+  layout->devices.push_back({"nct6798-isa-0290", "nct6798", "", "", "Mainboard (nct6798)"});
+  SensorInputInfo info;
+  info.name = unit == InputUnit::Rpm ? "fan2" : unit == InputUnit::Volts ? "in0" : unit == InputUnit::Watts ? "power1"
+                                                                                                              : "temp1";
+  info.label = label;
+  info.unit = unit;
+  info.hasMin = value.min.has_value();
+  info.hasMax = value.max.has_value();
+  info.hasCrit = value.crit.has_value();
+  info.hasAlarm = hasAlarm;
+  layout->inputs.push_back(info);
+  ExportSnapshot s;
+  s.readings.chipPresent = true;
+  s.cycle = 3;
+  s.inputs = {layout, {value}};
+  return s;
+}
+
+struct InputCase {
+  const char* name;
+  InputUnit unit;
+  std::string label;
+  SensorInputValue value;
+  bool hasAlarm;
+  std::vector<std::string> metricsHave;   // whole lines
+  std::vector<std::string> metricsLack;   // parts of lines
+  std::vector<std::string> jsonHas;       // parts of the input's line
+};
+
+class ExportInputTest : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(ExportInputTest, MetricsAndJson) {
+  const InputCase& c = GetParam();
+  const ExportSnapshot s = OneInputSnapshot(c.unit, c.label, c.value, c.hasAlarm);
+  const std::string text = PrometheusText(&s, "1.0.0");
+  for (const std::string& line : c.metricsHave)
+    EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << c.name << ": no line " << line << "\n" << text;
+  for (const std::string& part : c.metricsLack)
+    EXPECT_EQ(text.find(part), std::string::npos) << c.name << ": unexpected " << part << "\n" << text;
+
+  const std::string json = ReadingsJson(s);
+  for (const std::string& part : c.jsonHas)
+    EXPECT_NE(json.find(part), std::string::npos) << c.name << ": no " << part << "\n" << json;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ": " << error.errorString().toStdString() << json;
+  // The readings stay where they were; the device and its input follow them.
+  EXPECT_TRUE(doc.object().value("readings").isObject()) << c.name;
+  const QJsonArray inputs = doc.object().value("sensors").toArray().at(0).toObject().value("inputs").toArray();
+  ASSERT_EQ(inputs.size(), 1) << c.name << json;
+  EXPECT_EQ(inputs.at(0).toObject().value("label").toString().toStdString(), c.label) << c.name;
+}
+
+SensorInputValue Value(std::optional<double> value, std::optional<double> min = {}, std::optional<double> max = {},
+                       std::optional<double> crit = {}, bool alarm = false) {
+  SensorInputValue v;
+  v.value = value;
+  v.min = min;
+  v.max = max;
+  v.crit = crit;
+  v.alarm = alarm;
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ExportInputTest,
+    ::testing::Values(
+        // The sensor's own precision, not the window's whole degrees.
+        InputCase{"tenths",
+                  InputUnit::Celsius,
+                  "CPUTIN",
+                  Value(36.5),
+                  false,
+                  {R"(varno_sensor_temperature_celsius{chip="nct6798-isa-0290",sensor="temp1",label="CPUTIN"} 36.5)",
+                   "# TYPE varno_sensor_temperature_celsius gauge"},
+                  {"varno_sensor_temperature_limit_celsius", "varno_sensor_alarm", "varno_sensor_fan_rpm"},
+                  {R"({"sensor": "temp1", "label": "CPUTIN", "unit": "°C", "value": 36.5})",
+                   R"x({"chip": "nct6798-isa-0290", "driver": "nct6798", "kind": "Mainboard (nct6798)", "model": null,)x"}},
+        // A compute line's arithmetic leaves noise below the kernel's millivolts.
+        InputCase{"compute noise",
+                  InputUnit::Volts,
+                  "Vcore",
+                  Value(1.2320000000004),
+                  false,
+                  {R"(varno_sensor_voltage_volts{chip="nct6798-isa-0290",sensor="in0",label="Vcore"} 1.232)"},
+                  {"1.2320000"},
+                  {R"("unit": "V", "value": 1.232})"}},
+        InputCase{"microwatts",
+                  InputUnit::Watts,
+                  "",
+                  Value(12.345678),
+                  false,
+                  {R"(varno_sensor_power_watts{chip="nct6798-isa-0290",sensor="power1",label=""} 12.345678)"},
+                  {},
+                  {R"({"sensor": "power1", "label": null, "unit": "W", "value": 12.345678})"}},
+        InputCase{"label escaped",
+                  InputUnit::Rpm,
+                  "Fan \"A\"\\B\nC",
+                  Value(1200),
+                  false,
+                  {R"(varno_sensor_fan_rpm{chip="nct6798-isa-0290",sensor="fan2",label="Fan \"A\"\\B\nC"} 1200)"},
+                  {},
+                  {R"("label": "Fan \"A\"\\B\nC", "unit": "rpm", "value": 1200})"}},
+        // No value this pass: no sample, but the limits and the alarm flag still.
+        InputCase{"missing value with limits",
+                  InputUnit::Celsius,
+                  "SYSTIN",
+                  Value(std::nullopt, 5, 80.5, 95, true),
+                  true,
+                  {R"(varno_sensor_temperature_limit_celsius{chip="nct6798-isa-0290",sensor="temp1",label="SYSTIN",limit="min"} 5)",
+                   R"(varno_sensor_temperature_limit_celsius{chip="nct6798-isa-0290",sensor="temp1",label="SYSTIN",limit="max"} 80.5)",
+                   R"(varno_sensor_temperature_limit_celsius{chip="nct6798-isa-0290",sensor="temp1",label="SYSTIN",limit="crit"} 95)",
+                   R"(varno_sensor_alarm{chip="nct6798-isa-0290",sensor="temp1",label="SYSTIN"} 1)"},
+                  {"varno_sensor_temperature_celsius{"},
+                  {R"("value": null, "min": 5, "max": 80.5, "crit": 95, "alarm": true})"}},
+        // Only the limits the chip gives; a flag that is not set reads 0.
+        InputCase{"one limit, alarm clear",
+                  InputUnit::Rpm,
+                  "CPU Fan",
+                  Value(850, 600, std::nullopt, std::nullopt, false),
+                  true,
+                  {R"(varno_sensor_fan_limit_rpm{chip="nct6798-isa-0290",sensor="fan2",label="CPU Fan",limit="min"} 600)",
+                   R"(varno_sensor_alarm{chip="nct6798-isa-0290",sensor="fan2",label="CPU Fan"} 0)"},
+                  {R"(limit="max")", R"(limit="crit")"},
+                  {R"("value": 850, "min": 600, "alarm": false})"}},
+        // A driver's nonsense is no value.
+        InputCase{"out of range",
+                  InputUnit::Celsius,
+                  "AUXTIN",
+                  Value(1e300),
+                  false,
+                  {"# TYPE varno_sensor_temperature_celsius gauge"},
+                  {"varno_sensor_temperature_celsius{", "e+"},
+                  {R"("value": null})"}}),
+    [](const ::testing::TestParamInfo<InputCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+// Devices in the layout's order, each with its own inputs; a device without any keeps an empty list.
+TEST(ExportText, InputsGroupedByDevice) {
+  auto layout = std::make_shared<SensorInputLayout>();
+  layout->devices = {{"coretemp-isa-0000", "coretemp", "", "", "CPU"},
+                     {"acpitz-acpi-0", "acpitz", "", "", "acpitz"},
+                     {"nvme-pci-0100", "nvme", "", "Disk 990", "Drive"}};
+  const auto input = [](std::uint32_t device, const char* name, const char* label) {
+    SensorInputInfo info;
+    info.device = device;
+    info.name = name;
+    info.label = label;
+    return info;
+  };
+  layout->inputs = {input(0, "temp1", "Package id 0"), input(0, "temp2", "Core 0"), input(2, "temp1", "Composite")};
+  ExportSnapshot s;
+  s.inputs = {layout, {Value(52), Value(49.75), Value(38.85)}};
+  const std::string json = ReadingsJson(s);
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+  const QJsonArray devices = doc.object().value("sensors").toArray();
+  ASSERT_EQ(devices.size(), 3) << json;
+  const int expected[] = {2, 0, 1};
+  for (int d = 0; d < 3; ++d) {
+    const QJsonObject device = devices.at(d).toObject();
+    EXPECT_EQ(device.value("chip").toString().toStdString(), layout->devices[d].chip);
+    EXPECT_EQ(device.value("inputs").toArray().size(), expected[d]) << json;
+  }
+  EXPECT_EQ(devices.at(2).toObject().value("model").toString(), QStringLiteral("Disk 990"));
+  EXPECT_EQ(devices.at(0).toObject().value("inputs").toArray().at(1).toObject().value("value").toDouble(), 49.75);
+
+  // The same sensor name on two chips makes two series, told apart by the chip.
+  const std::string text = PrometheusText(&s, "1.0.0");
+  EXPECT_NE(text.find("\nvarno_sensor_temperature_celsius{chip=\"coretemp-isa-0000\",sensor=\"temp1\",label=\"Package id 0\"} 52\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nvarno_sensor_temperature_celsius{chip=\"nvme-pci-0100\",sensor=\"temp1\",label=\"Composite\"} 38.85\n"),
+            std::string::npos)
+      << text;
+}
+
+// Sources without such inputs (the LM78 ports) keep the text they had: no new key, no new family.
+TEST(ExportText, NoInputsNoNewKeysOrFamilies) {
+  const ExportSnapshot s = OddSnapshot();
+  EXPECT_EQ(ReadingsJson(s).find("\"sensors\""), std::string::npos);
+  EXPECT_TRUE(ReadingsJson(s).ends_with("\n  }\n}\n"));
+  EXPECT_EQ(PrometheusText(&s, "1.0.0").find("varno_sensor_"), std::string::npos);
 }
 
 TEST(ExportText, BeforeTheFirstCycleOnlyBuildInfoAndCounter) {
