@@ -199,6 +199,8 @@ constexpr UnitMetric kUnitMetrics[] = {
      "energy input, in joules"},
     {InputUnit::Percent, "varno_sensor_humidity_percent", "varno_sensor_humidity_limit_percent",
      "humidity input, in percent relative humidity"},
+    {InputUnit::Duty, "varno_sensor_fan_duty_percent", "varno_sensor_fan_duty_limit_percent",
+     "fan duty input (graphics cards), in percent of full speed"},
 };
 
 // The labels of an input without the closing brace, so that a limit can follow.
