@@ -116,7 +116,8 @@ for f in /usr/bin/varno /usr/share/varno/sounds/CPUWarn.Wav /usr/share/varno/sou
   grep -qx "$f" "$work/files" || { echo "package-test: $f is not in varno" >&2; exit 1; }
 done
 for f in /usr/bin/varno-exporter /usr/share/man/man1/varno-exporter.1.gz \
-         /usr/share/varno/prometheus/varno.rules.yml "$helper" "$unit" "$user_unit"; do
+         /usr/share/varno/prometheus/varno.rules.yml /usr/share/varno/grafana/varno-dashboard.json \
+         "$helper" "$unit" "$user_unit"; do
   grep -qx "$f" "$work/exporter-files" || { echo "package-test: $f is not in varno-exporter" >&2; exit 1; }
 done
 MANWIDTH=80 man --warnings varno >/dev/null
