@@ -156,8 +156,9 @@ def main():
         proc = start(os.path.join(runtime, "native"), program_env(runtime, "varno-native", None))
         shown = status_line(proc)
         time.sleep(1)
-        check(proc.poll() is None, f"the program did not keep running natively (exit {proc.poll()})")
+        ended = proc.poll()
         err = stop(proc)
+        check(ended is None, f"the program did not keep running natively (exit {ended}): {err[-6000:]}")
         check(err.count(NOTICE) == 1, f"native: notice {err.count(NOTICE)} times on standard error: {err!r}")
         check(shown is not None and shown.startswith(NOTICE), f"native: the status line says {shown!r}")
     finally:
