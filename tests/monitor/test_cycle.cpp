@@ -893,8 +893,10 @@ TEST_F(CycleTest, ABusyGuiGetsOnlyTheLatestPassNeverAQueue) {
   ASSERT_TRUE(thread.Finished());
   thread.WaitFor();  // delivers what waits for the GUI
   QCoreApplication::processEvents();
-  EXPECT_EQ(shown, 1) << "one pass shown, the latest, however many were taken";
-  EXPECT_EQ(main_->CPU_Temp->Position(), rising.passes.load() % 90 + 1);
+  // One pass shown, the latest, however many were taken. (None changes the bar when the latest
+  // pass happens to bring the value shown before: the values repeat every 90 passes.)
+  EXPECT_LE(shown, 1) << "passes queued up for the GUI";
+  EXPECT_EQ(main_->CPU_Temp->Position(), rising.passes.load() % 90 + 1) << "not the latest pass";
 }
 
 TEST_F(CycleTest, UnchangedReadingsPostNothing) {
