@@ -56,7 +56,7 @@ forbidden=$(tr ',' '\n' <<<"$exporter_depends" | grep -Ei 'libqt6(widgets|gui|mu
 [ -z "$forbidden" ] || fail "varno-exporter depends on: $forbidden"
 dpkg-deb --field "$deb" Depends | grep -q "varno-exporter (= " || fail "varno does not depend on its varno-exporter"
 
-step "lintian -I --pedantic (every tag fails, but those debian/varno-exporter.lintian-overrides explains)"
+step "lintian -I --pedantic (every tag fails, but those debian/*.lintian-overrides explain)"
 lintian -I --pedantic --fail-on error,warning,info,pedantic "${changes[0]}"
 
 step "hardening: full RELRO and bindnow on every binary, PIE and fortify on the programs"
