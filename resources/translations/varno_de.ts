@@ -565,6 +565,10 @@ Das Programm wird beendet.</translation>
         <source>&amp;Back to automatic</source>
         <translation>&amp;Zurück zu automatisch</translation>
     </message>
+    <message>
+        <source>Show in the &amp;panel icon</source>
+        <translation>Im &amp;Leistensymbol zeigen</translation>
+    </message>
 </context>
 <context>
     <name>SensorsForm</name>

@@ -565,6 +565,10 @@ Le programme est arrêté.</translation>
         <source>&amp;Back to automatic</source>
         <translation>&amp;Retour à l’automatique</translation>
     </message>
+    <message>
+        <source>Show in the &amp;panel icon</source>
+        <translation>Afficher dans l’&amp;icône du tableau de bord</translation>
+    </message>
 </context>
 <context>
     <name>SensorsForm</name>

@@ -57,7 +57,7 @@ constexpr std::array kSettings{
     SettingSpec{"TrayIcon", "Show the panel icon where the desktop has a tray.", "True"},
     SettingSpec{"TrayReading",
                 "The reading whose digits the panel icon shows, by its stable key (cpu_temp, mb_temp, "
-                "fan_cpu, ...).",
+                "fan_cpu, ...), or a sensor input as chip/input (nct6798-isa-0290/temp2).",
                 "cpu_temp"},
     SettingSpec{"CloseToTray",
                 "With a panel icon, the main window's close control hides the window instead of ending the "

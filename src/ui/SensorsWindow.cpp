@@ -14,6 +14,7 @@
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "TLMThread.h"
+#include "TrayIcon.h"
 #include "Unit1.h"
 
 namespace {
@@ -113,6 +114,13 @@ QMenu* TSensorsForm::MenuFor(const QModelIndex& proxyIndex) {
       TApplication::Guard(this, "BackToAutomaticOnClick", [this, id] { writeChoice_(id, std::nullopt); });
     });
   }
+  menu->addSeparator();
+  QAction* tray = menu->addAction(QCoreApplication::translate("Sensors", "Show in the &panel icon"));
+  tray->setObjectName(QStringLiteral("ShowInPanelIcon"));
+  tray->setEnabled(Form1 != nullptr && Form1->Tray() != nullptr);
+  connect(tray, &QAction::triggered, this, [this, value] {
+    TApplication::Guard(this, "ShowInPanelIconOnClick", [value] { WriteTrayInput(value); });
+  });
   return menu;
 }
 
@@ -145,6 +153,14 @@ void OpenSensorsWindow() {
 
 void ShowInputsInSensorsWindow(const SensorInputs& inputs) {
   if (TSensorsForm* form = TheSensorsForm().data()) form->ShowInputs(inputs);
+}
+
+void WriteTrayInput(const std::string& value) {
+  TAsciiIniFile ini(SettingsFilePath());
+  ini.WriteString(kSection, "TrayReading", value);
+  ini.UpdateFile();
+  ini.Close();
+  if (Form1 != nullptr && Form1->Tray() != nullptr) Form1->Tray()->ChooseInput(value);
 }
 
 void WriteSensorChoice(ReadingId id, const std::optional<std::string>& value) {

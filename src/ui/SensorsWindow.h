@@ -57,3 +57,5 @@ void ShowInputsInSensorsWindow(const SensorInputs& inputs);
 // The settings value of a row as the settings dialog saves it: written to the settings file at
 // once, the monitor choosing again; nothing for the automatic rules.
 void WriteSensorChoice(ReadingId id, const std::optional<std::string>& value);
+// Writes TrayReading: the panel icon shows the sensor input ("chip/input") from now on.
+void WriteTrayInput(const std::string& value);

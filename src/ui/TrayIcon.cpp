@@ -9,12 +9,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <cmath>
 
 #include "AlarmSettings.h"
 #include "HistoryWindow.h"
 #include "IniFile.h"
 #include "MonitorState.h"
 #include "ReadingsPass.h"
+#include "SensorInputs.h"
 #include "SettingsRecord.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -63,9 +65,37 @@ TraySettings LoadTraySettings(const TAsciiIniFile& ini) {
   settings.icon = ini.ReadBool(kSection, "TrayIcon", true);
   settings.closeToTray = ini.ReadBool(kSection, "CloseToTray", false);
   const std::string key = ini.ReadString(kSection, "TrayReading", "cpu_temp");
+  if (key.find('/') != std::string::npos) settings.input = key;
   for (const ReadingInfo& info : kReadingTable)
     if (key == info.key) settings.reading = info.id;
   return settings;
+}
+
+TrayInputShown ShowTrayInput(const SensorInputs& inputs, const std::string& key, bool celsius) {
+  TrayInputShown shown;
+  if (!inputs.layout) return shown;
+  const SensorInputLayout& layout = *inputs.layout;
+  for (std::size_t i = 0; i < layout.inputs.size() && i < inputs.values.size(); ++i) {
+    const SensorInputInfo& info = layout.inputs[i];
+    if (info.device >= layout.devices.size()) continue;
+    const SensorDevice& device = layout.devices[info.device];
+    if (device.chip + "/" + info.name != key) continue;
+    const SensorInputValue& value = inputs.values[i];
+    std::optional<double> inUnit = value.value;
+    if (info.unit == InputUnit::Celsius && inUnit && !celsius) inUnit = *inUnit * 9.0 / 5.0 + 32.0;
+    std::string text = InputValueText(inUnit, info.unit);
+    const bool readable = text != "n/a";
+    if (readable && info.unit == InputUnit::Celsius && !celsius) text.back() = 'F';  // "°C" -> "°F"
+    // A small square has room for whole degrees and whole rpm; other units keep their decimals.
+    if (readable && (info.unit == InputUnit::Celsius || info.unit == InputUnit::Rpm))
+      shown.digits = QString::number(static_cast<long long>(std::llround(*inUnit)));
+    else
+      shown.digits = TrayDigits(QString::fromStdString(text));
+    shown.alarm = value.Critical() || value.alarm;
+    shown.line = QString::fromStdString(info.Caption() + " (" + device.DisplayName() + "): " + text);
+    return shown;
+  }
+  return shown;
 }
 
 QString TrayDigits(const QString& shown) {
@@ -164,19 +194,29 @@ QString TTrayIcon::ToolTip() const {
 }
 
 void TTrayIcon::Show(const ReadingsPass& pass) {
-  const ReadingInfo* shown = nullptr;
-  for (const ReadingInfo& info : kReadingTable)
-    if (info.id == settings_.reading) shown = &info;
-  if (shown == nullptr) return;
-  const QString digits = pass.readings.chipPresent ? TrayDigits(ShownText(main_, *shown)) : QStringLiteral("-");
-  const QColor colour =
-      pass.readings.chipPresent && Alarming(shown->id, pass.readings[shown->id]) ? kAlarm : kNormal;
+  QString digits;
+  QColor colour = kNormal;
+  QString inputLine;
+  if (!settings_.input.empty()) {
+    const TrayInputShown input = ShowTrayInput(pass.inputs, settings_.input, ::Settings.MesUnits.load());
+    digits = input.digits;
+    colour = input.alarm ? kAlarm : kNormal;
+    inputLine = input.line;
+  } else {
+    const ReadingInfo* shown = nullptr;
+    for (const ReadingInfo& info : kReadingTable)
+      if (info.id == settings_.reading) shown = &info;
+    if (shown == nullptr) return;
+    digits = pass.readings.chipPresent ? TrayDigits(ShownText(main_, *shown)) : QStringLiteral("-");
+    colour = pass.readings.chipPresent && Alarming(shown->id, pass.readings[shown->id]) ? kAlarm : kNormal;
+  }
   // The picture goes to the desktop only when it changes.
   if (digits != digits_ || colour != colour_) {
     digits_ = digits;
     colour_ = colour;
     icon_->setIcon(QIcon(TrayPicture(digits_, colour_, kPictureSize)));
   }
-  const QString tip = ToolTip();
+  QString tip = ToolTip();
+  if (!inputLine.isEmpty()) tip += QLatin1Char('\n') + inputLine;
   if (icon_->toolTip() != tip) icon_->setToolTip(tip);
 }

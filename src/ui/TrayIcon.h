@@ -20,14 +20,25 @@ class QSystemTrayIcon;
 class TAsciiIniFile;
 class TForm1;
 struct ReadingsPass;
+struct SensorInputs;
 
 struct TraySettings {
   bool icon = true;           // TrayIcon: shown when the desktop has a tray
   ReadingId reading = ReadingId::CpuTemp;  // TrayReading: the stable key of the reading shown
+  std::string input;  // TrayReading "chip/input": a sensor input of the Sensors window instead
   bool closeToTray = false;   // CloseToTray: the close control hides the main window
 };
-// An unknown TrayReading key keeps the CPU temperature.
+// An unknown TrayReading key keeps the CPU temperature; one with a "/" names a sensor input.
 TraySettings LoadTraySettings(const TAsciiIniFile& ini);
+
+// What the icon shows for a sensor input in this pass: its digits (temperatures whole, in the
+// unit in force), red when at or over its crit or flagged by its chip, and a tool-tip line.
+struct TrayInputShown {
+  QString digits = QStringLiteral("-");
+  bool alarm = false;
+  QString line;  // "Tctl (CPU): 41.3 °C"; empty when the input is not there
+};
+TrayInputShown ShowTrayInput(const SensorInputs& inputs, const std::string& key, bool celsius);
 
 // The icon's picture: text as large as fits a square of size pixels, in colour.
 QPixmap TrayPicture(const QString& text, const QColor& colour, int size);
@@ -44,6 +55,8 @@ class TTrayIcon final : public QObject {
   void Show(const ReadingsPass& pass);
   // Hides the window the monitor is shown in, or shows it again.
   void ToggleMonitor();
+  // Shows a sensor input ("chip/input") from the next pass on.
+  void ChooseInput(const std::string& key) { settings_.input = key; }
 
   QString ToolTip() const;
   const TraySettings& Settings() const { return settings_; }

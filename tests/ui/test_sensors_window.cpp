@@ -171,6 +171,12 @@ TEST_F(SensorsWindowTest, ShowAsWritesTheRowsSensorKeyAndBackToAutomaticRemovesI
   automatic->trigger();
   EXPECT_EQ(key("Sensor.CPUTemp"), "(none)");
   EXPECT_EQ(TAsciiIniFile(file.toStdString()).Render().find("Sensor."), std::string::npos);
+  // The panel icon's choice: offered only where there is an icon; written as the input's key.
+  auto* tray = menu->findChild<QAction*>(QStringLiteral("ShowInPanelIcon"));
+  ASSERT_NE(tray, nullptr);
+  EXPECT_FALSE(tray->isEnabled()) << "no panel icon here";
+  WriteTrayInput("nvme-pci-0100/temp1");
+  EXPECT_EQ(key("TrayReading"), "nvme-pci-0100/temp1");
 }
 
 TEST_F(SensorsWindowTest, KeyboardReachesTheTreeAndAnInputsMenu) {

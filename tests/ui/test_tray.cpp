@@ -9,6 +9,7 @@
 #include <string>
 
 #include "IniFile.h"
+#include "SensorInputs.h"
 #include "TrayIcon.h"
 
 namespace {
@@ -26,6 +27,7 @@ TEST(TraySettings, DefaultsAndKeys) {
       {"TrayReading=fan_cpu\r\nCloseToTray=True\r\n", true, ReadingId::FanCpu, true},
       {"TrayReading=mb_temp\r\n", true, ReadingId::MbTemp, false},
       {"TrayReading=no_such_reading\r\n", true, ReadingId::CpuTemp, false},
+      {"TrayReading=k10temp-pci-00c3/temp1\r\n", true, ReadingId::CpuTemp, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -33,7 +35,50 @@ TEST(TraySettings, DefaultsAndKeys) {
     EXPECT_EQ(s.icon, c.icon);
     EXPECT_EQ(s.reading, c.reading);
     EXPECT_EQ(s.closeToTray, c.closeToTray);
+    EXPECT_EQ(s.input, std::string(c.file).find('/') != std::string::npos ? "k10temp-pci-00c3/temp1" : "");
   }
+}
+
+// A sensor input in the icon: found by its exact chip and input, its digits in the unit in
+// force, red at its crit or the chip's flag.
+TEST(TrayInput, DigitsAndAlarmOfTheChosenInput) {
+  auto layout = std::make_shared<SensorInputLayout>();
+  layout->devices = {{"k10temp-pci-00c3", "k10temp", "", "", "CPU"}, {"nct6798-isa-0290", "nct6798", "", "", "Mainboard (nct6798)"}};
+  layout->inputs = {{0, "temp1", "Tctl", InputUnit::Celsius}, {0, "temp10", "", InputUnit::Celsius},
+                    {1, "fan2", "CPU fan", InputUnit::Rpm},    {1, "in0", "Vcore", InputUnit::Volts}};
+  SensorInputs inputs{layout, std::vector<SensorInputValue>(4)};
+  inputs.values[0].value = 36.6;
+  inputs.values[1].value = 90.0;
+  inputs.values[1].crit = 90.0;
+  inputs.values[2].value = 1187.0;
+  inputs.values[2].alarm = true;
+  inputs.values[3].value = 1.232;
+  struct Case {
+    const char* key;
+    bool celsius;
+    const char* digits;
+    bool alarm;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"k10temp-pci-00c3/temp1", true, "37", false, "Tctl (CPU): 36.6 \u00B0C"},
+      {"k10temp-pci-00c3/temp1", false, "98", false, "Tctl (CPU): 97.9 \u00B0F"},
+      {"k10temp-pci-00c3/temp10", true, "90", true, "temp10 (CPU): 90.0 \u00B0C"},
+      {"nct6798-isa-0290/fan2", true, "1187", true, "CPU fan (Mainboard (nct6798)): 1187 rpm"},
+      {"nct6798-isa-0290/in0", true, "1.232", false, "Vcore (Mainboard (nct6798)): 1.232 V"},
+      {"k10temp-pci-00c3/temp", true, "-", false, ""},
+      {"nct6798-isa-0290/temp1", true, "-", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const TrayInputShown shown = ShowTrayInput(inputs, c.key, c.celsius);
+    EXPECT_EQ(shown.digits.toStdString(), c.digits);
+    EXPECT_EQ(shown.alarm, c.alarm);
+    EXPECT_EQ(shown.line.toStdString(), c.line);
+  }
+  inputs.values[0].value.reset();
+  EXPECT_EQ(ShowTrayInput(inputs, "k10temp-pci-00c3/temp1", true).digits.toStdString(), "-") << "no value this pass";
+  EXPECT_EQ(ShowTrayInput(SensorInputs{}, "k10temp-pci-00c3/temp1", true).digits.toStdString(), "-") << "no inputs at all";
 }
 
 TEST(TrayDigits, TheNumberWithoutItsUnit) {
