@@ -2,7 +2,6 @@
 // varno-exporter: the monitoring cycle, the export, the history file and the alarms (as lines
 // and commands) without windows, built from the same code as varno --headless and linked
 // without the toolkit's widget, graphics and sound libraries.
-#include <sys/auxv.h>
 
 #include <QStringList>
 #include <cstdio>
@@ -29,17 +28,8 @@ int UsageError(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the program with windows: privileges raised by the file itself are refused before any
-  // argument or the environment is read. Only the port helper holds a privilege.
-  if (::getauxval(AT_SECURE) != 0) {
-    std::fputs("varno-exporter: refusing to start with privileges raised by its own file (set-uid,\n"
-               "set-gid or file capabilities); remove them: only the port helper varno-portio needs any\n",
-               stderr);
-    return 1;
-  }
-
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (RefusedRaisedPrivileges("varno-exporter")) return 1;
+  const QStringList arguments = ArgumentsOf(argc, argv);
   QString parseError;
   const std::optional<CommandLine> options = ParseCommandLine(arguments, parseError);
   if (!options || !parseError.isEmpty()) return UsageError(parseError);

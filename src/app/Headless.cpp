@@ -3,6 +3,7 @@
 #include "Headless.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -78,6 +79,21 @@ void OnSignal(int) {
 }
 
 }  // namespace
+
+bool RefusedRaisedPrivileges(const char* program) {
+  if (::getauxval(AT_SECURE) == 0) return false;
+  std::fprintf(stderr,
+               "%s: refusing to start with privileges raised by its own file (set-uid, set-gid or\n"
+               "file capabilities); remove them: only the port helper varno-portio needs any\n",
+               program);
+  return true;
+}
+
+QStringList ArgumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
 
 ExportOptions ExportOptionsFrom(const CommandLine& line) {
   ExportOptions options;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <QStringList>
+
 #include "CommandLineOptions.h"
 #include "MetricsServer.h"
 #include "PortIO.h"
@@ -23,6 +25,15 @@ struct ExportOptions {
   std::optional<std::string> serveAt;  // its =ADDRESS:PORT
   bool serveByDefault = false;         // neither --serve nor Serve=: serve at the default address
 };
+
+// Set-uid, set-gid or file capabilities on a program would hand them to every library and
+// plug-in it loads by name from the environment. Only the port helper holds a privilege. True
+// (and said on standard error, naming the program) when the process runs with such privileges;
+// call it before anything reads an argument or the environment. A plain root user passes.
+bool RefusedRaisedPrivileges(const char* program);
+
+// The arguments after the program's name, as the toolkit's parser takes them.
+QStringList ArgumentsOf(int argc, char** argv);
 
 // The export's options as the command line gives them.
 ExportOptions ExportOptionsFrom(const CommandLine& line);

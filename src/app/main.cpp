@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: options, port driver, windows, message loop, orderly shutdown.
-#include <sys/auxv.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,19 +85,8 @@ void StopMonitoringOrLeave() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Set-uid, set-gid or file capabilities on the program would hand them to every plug-in and
-  // library the toolkit loads by name from the environment or the command line. Only the port
-  // helper holds a privilege. Checked before anything reads an argument or the environment; a
-  // plain root user is not refused.
-  if (::getauxval(AT_SECURE) != 0) {
-    std::fputs("varno: refusing to start with privileges raised by its own file (set-uid, set-gid or\n"
-               "file capabilities); remove them: only the port helper varno-portio needs any\n",
-               stderr);
-    return 1;
-  }
-
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (RefusedRaisedPrivileges("varno")) return 1;
+  const QStringList arguments = ArgumentsOf(argc, argv);
   QString parseError;
   const std::optional<CommandLine> options = ParseCommandLine(arguments, parseError);
   std::string settingsError;
