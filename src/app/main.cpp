@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       return OpenReadingSource(options->simulate, options->source, options->sensorsConfig, settings,
                                MakePortSourceThroughHelper);
     };
-    std::unique_ptr<MetricsServer> exportServer;
+    std::unique_ptr<ExportServer> exportServer;
     Form1->MonitorStarted = [&exportOptions, &exportServer, &waylandNotice, &options](const TAsciiIniFile& settings,
                                                                                       const TLMThread& thread) {
       ShowSettingsWarnings();
