@@ -115,6 +115,11 @@ for f in /usr/bin/varno /usr/share/varno/sounds/CPUWarn.Wav /usr/share/varno/sou
          /usr/share/varno/translations/varno_{de,fr}.qm; do
   grep -qx "$f" "$work/files" || { echo "package-test: $f is not in varno" >&2; exit 1; }
 done
+# The modules the program loads when first needed: the sound, the graphs, the HTTP export.
+for m in varno-audio varno-history-charts varno-export; do
+  f="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/varno/$m.so"
+  grep -qx "$f" "$work/files" || { echo "package-test: $f is not in varno" >&2; exit 1; }
+done
 for f in /usr/bin/varno-exporter /usr/share/man/man1/varno-exporter.1.gz \
          /usr/share/varno/prometheus/varno.rules.yml /usr/share/varno/grafana/varno-dashboard.json \
          "$helper" "$unit" "$user_unit"; do

@@ -10,6 +10,7 @@
 
 #include "CommandLineOptions.h"
 #include "Headless.h"
+#include "MetricsServer.h"
 #include "MessageText.h"
 #include "SettingsPath.h"
 #include "SourceSelection.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
   ExportOptions exportOptions = ExportOptionsFrom(*options);
   // Serving is what it is for: at the default address when neither --serve nor Serve= says where.
   exportOptions.serveByDefault = true;
+  // It always serves: the server is linked in rather than loaded.
+  exportOptions.startServer = StartMetricsServer;
   if (options->json) return RunJson(exportOptions, stdout, stderr);
   return RunHeadless(argc, argv, exportOptions, stderr);
 }

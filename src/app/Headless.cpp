@@ -115,44 +115,42 @@ std::unique_ptr<ReadingSource> MakePortSourceThroughHelper() {
   return std::make_unique<PortSource>();
 }
 
-std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings,
-                                            std::FILE* err) {
-  std::string text;
-  if (options.serve) {
-    text = options.serveAt.value_or("");
-  } else {
-    text = settings.ReadString(kSection, kServeKey, "");
-    if (text.empty() && !options.serveByDefault) return std::nullopt;
-  }
-  std::string error;
-  std::optional<ServeAddress> where = ParseServeAddress(text, error);
-  if (!where) std::fprintf(err, "varno: cannot serve at '%s': %s\n", TextForMessage(text).c_str(), error.c_str());
-  return where;
+std::optional<std::string> ServeTextFor(const ExportOptions& options, const TAsciiIniFile& settings) {
+  if (options.serve) return options.serveAt.value_or("");
+  std::string text = settings.ReadString(kSection, kServeKey, "");
+  if (text.empty() && !options.serveByDefault) return std::nullopt;
+  return text;
 }
 
-std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
-                                           const TLMThread& thread, std::FILE* err, std::string* failure) {
-  const std::optional<ServeAddress> where = ServeAddressFor(options, settings, err);
-  if (!where) {
-    if (failure != nullptr && (options.serve || !settings.ReadString(kSection, kServeKey, "").empty()))
-      *failure = "Not serving /metrics: the address is not usable";
-    return nullptr;
+std::unique_ptr<ExportServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
+                                          const TLMThread& thread, std::FILE* err, std::string* failure) {
+  const std::optional<std::string> text = ServeTextFor(options, settings);
+  if (!text) return nullptr;
+  ExportServerStart started = options.startServer(*text, thread.Latest(), VARNO_VERSION);
+  using Outcome = ExportServerStart::Outcome;
+  switch (started.outcome) {
+    case Outcome::Listening:
+      break;
+    case Outcome::BadAddress:
+      std::fprintf(err, "varno: cannot serve at '%s': %s\n", TextForMessage(*text).c_str(), started.error.c_str());
+      if (failure != nullptr) *failure = "Not serving /metrics: the address is not usable";
+      return nullptr;
+    case Outcome::CannotListen: {
+      const std::string at = started.address + ":" + std::to_string(started.port);
+      std::fprintf(err, "varno: cannot serve at %s: %s\n", at.c_str(), started.error.c_str());
+      if (failure != nullptr) *failure = "Not serving /metrics: cannot listen at " + at + ": " + started.error;
+      return nullptr;
+    }
+    case Outcome::Unavailable:
+      std::fprintf(err, "varno: cannot serve: %s\n", started.error.c_str());
+      if (failure != nullptr) *failure = "Not serving /metrics: " + started.error;
+      return nullptr;
   }
-  auto server = std::make_unique<MetricsServer>(thread.Latest(), VARNO_VERSION);
-  std::string error;
-  if (!server->Start(*where, error)) {
-    const std::string at = where->address.toString().toStdString() + ":" + std::to_string(where->port);
-    std::fprintf(err, "varno: cannot serve at %s: %s\n", at.c_str(), error.c_str());
-    if (failure != nullptr) *failure = "Not serving /metrics: cannot listen at " + at + ": " + error;
-    return nullptr;
-  }
-  const QString address = where->address.protocol() == QAbstractSocket::IPv6Protocol
-                              ? QStringLiteral("[%1]").arg(where->address.toString())
-                              : where->address.toString();
-  std::fprintf(err, "varno: serving http://%s:%u/metrics and /readings.json\n", address.toUtf8().constData(),
-               unsigned{server->Port()});
+  const std::string address = started.ipv6 ? "[" + started.address + "]" : started.address;
+  std::fprintf(err, "varno: serving http://%s:%u/metrics and /readings.json\n", address.c_str(),
+               unsigned{started.port});
   std::fflush(err);
-  return server;
+  return std::move(started.server);
 }
 
 int RunJson(const ExportOptions& options, std::FILE* out, std::FILE* err) {
@@ -232,7 +230,7 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   // interval's sleep then comes before the thread's first cycle of its own.
   thread.RunCycle();
   const bool serveWanted = options.serve || options.serveByDefault || !ini.ReadString(kSection, kServeKey, "").empty();
-  std::unique_ptr<MetricsServer> server = StartExport(options, ini, thread, err);
+  std::unique_ptr<ExportServer> server = StartExport(options, ini, thread, err);
   // Asked for and not possible (said on err): end rather than run without it.
   if (serveWanted && !server) return 1;
   thread.Start();

@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "CommandLineOptions.h"
-#include "MetricsServer.h"
+#include "ExportServer.h"
 #include "PortIO.h"
 #include "SourceSelection.h"
 
@@ -24,6 +24,8 @@ struct ExportOptions {
   bool serve = false;                // --serve given
   std::optional<std::string> serveAt;  // its =ADDRESS:PORT
   bool serveByDefault = false;         // neither --serve nor Serve=: serve at the default address
+  // How the server is started: from the export module, unless the program links one in.
+  ExportServerStarter startServer = StartServerFromModule;
 };
 
 // Set-uid, set-gid or file capabilities on a program would hand them to every library and
@@ -57,14 +59,13 @@ class RunPortDriver {
 // (the simulated board) is open already.
 std::unique_ptr<ReadingSource> MakePortSourceThroughHelper();
 
-// Where to serve: --serve[=ADDRESS:PORT] wins over the Serve setting; neither: nowhere, or the
-// default address when serveByDefault.
-// Reports a malformed address to err and returns nullopt.
-std::optional<ServeAddress> ServeAddressFor(const ExportOptions& options, const TAsciiIniFile& settings, std::FILE* err);
+// Where to serve, as text: --serve[=ADDRESS:PORT] wins over the Serve setting; neither:
+// nowhere (nullopt), or the default address (empty text) when serveByDefault.
+std::optional<std::string> ServeTextFor(const ExportOptions& options, const TAsciiIniFile& settings);
 
 // Starts the export for a monitoring thread; nullptr when it is off or fails (said on err, and
 // then in failure when given).
-std::unique_ptr<MetricsServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
+std::unique_ptr<ExportServer> StartExport(const ExportOptions& options, const TAsciiIniFile& settings,
                                            const TLMThread& thread, std::FILE* err, std::string* failure = nullptr);
 
 // --json: reads VARNO.INI, chooses the source as the windows do, takes one pass, prints it as

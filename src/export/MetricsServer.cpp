@@ -348,3 +348,25 @@ void MetricsServer::Stop() {
   delete thread_;
   thread_ = nullptr;
 }
+
+ExportServerStart StartMetricsServer(std::string_view text, std::shared_ptr<const LatestSnapshot> latest,
+                                     const std::string& version) {
+  ExportServerStart result;
+  const std::optional<ServeAddress> where = ParseServeAddress(text, result.error);
+  if (!where) {
+    result.outcome = ExportServerStart::Outcome::BadAddress;
+    return result;
+  }
+  result.address = where->address.toString().toStdString();
+  result.ipv6 = where->address.protocol() == QAbstractSocket::IPv6Protocol;
+  result.port = where->port;
+  auto server = std::make_unique<MetricsServer>(std::move(latest), version);
+  if (!server->Start(*where, result.error)) {
+    result.outcome = ExportServerStart::Outcome::CannotListen;
+    return result;
+  }
+  result.port = server->Port();
+  result.server = std::move(server);
+  result.outcome = ExportServerStart::Outcome::Listening;
+  return result;
+}

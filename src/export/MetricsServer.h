@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ExportServer.h"
 #include "ReadingsExport.h"
 
 // Where the export listens: --serve[=ADDRESS:PORT] and the Serve setting.
@@ -17,8 +18,6 @@ struct ServeAddress {
   QHostAddress address{QHostAddress::LocalHost};
   std::uint16_t port = 9873;
 };
-inline constexpr const char* kServeOption = "--serve";
-inline constexpr const char* kServeKey = "Serve";
 
 // "ADDRESS:PORT", "[IPv6]:PORT", "ADDRESS" (default port) or "PORT" (default address, the
 // loopback). The address is a numeric IPv4 or IPv6 address, never a name to look up; port 0
@@ -36,7 +35,7 @@ std::optional<ServeAddress> ParseServeAddress(std::string_view text, std::string
 // the request line and headers together, and at most limits.maxConnections are open at once: a
 // new connection beyond that closes the oldest one that has not sent a complete request yet (or
 // is itself closed unanswered when every open one is being answered).
-class MetricsServer {
+class MetricsServer final : public ExportServer {
  public:
   struct Limits {
     int maxConnections = 64;
@@ -47,19 +46,17 @@ class MetricsServer {
   MetricsServer(std::shared_ptr<const LatestSnapshot> latest, std::string version, Limits limits);
   MetricsServer(std::shared_ptr<const LatestSnapshot> latest, std::string version)
       : MetricsServer(std::move(latest), std::move(version), Limits{}) {}
-  ~MetricsServer();
-  MetricsServer(const MetricsServer&) = delete;
-  MetricsServer& operator=(const MetricsServer&) = delete;
+  ~MetricsServer() override;
 
   // Starts the server's thread and listens; false with error set when the address cannot be
   // bound. Call once.
   bool Start(const ServeAddress& where, std::string& error);
   // The port it listens on (the one chosen for port 0).
-  std::uint16_t Port() const { return port_.load(); }
+  std::uint16_t Port() const override { return port_.load(); }
   // Connections open now (any thread; for tests and measurements).
   int OpenConnections() const;
   // Closes every connection and ends the thread; safe to call more than once.
-  void Stop();
+  void Stop() override;
 
   class Core;
   class Worker;
@@ -72,3 +69,7 @@ class MetricsServer {
   std::atomic<std::uint16_t> port_{0};
   std::atomic<int> open_{0};
 };
+
+// The ExportServerStarter of the server above: ParseServeAddress, then Start.
+ExportServerStart StartMetricsServer(std::string_view text, std::shared_ptr<const LatestSnapshot> latest,
+                                     const std::string& version);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """varno-exporter as built: its dynamic section names no widget, graphics or sound library (the
-program with windows, read the same way, does: the reading itself is checked), and run on the
+program with windows, read the same way, does: the reading itself is checked; it names no network
+library, which it loads with the export module only when it serves), and run on the
 simulated board and on a fake kernel tree it serves the same /metrics and /readings.json as the
 golden files of varno --headless, with the alarms as lines, and ends cleanly on SIGTERM.
 
@@ -40,7 +41,8 @@ def check_libraries():
     # (program, libraries it must name, libraries it must not name)
     cases = [
         (EXPORTER, ("libQt6Core", "libQt6Network", "libsensors"), FORBIDDEN),
-        (VARNO, ("libQt6Core", "libQt6Widgets", "libQt6Gui"), ()),
+        # The program with windows serves through the export module: Qt Network only when asked to.
+        (VARNO, ("libQt6Core", "libQt6Widgets", "libQt6Gui"), ("libQt6Network",)),
     ]
     for program, wanted, forbidden in cases:
         libs = needed(program)

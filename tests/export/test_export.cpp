@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExportServer.h"
 #include "MetricsServer.h"
 #include "ReadingsExport.h"
 #include "SettingsRecord.h"
@@ -564,5 +565,78 @@ TEST_F(ServerTest, AnAddressInUseIsReported) {
   EXPECT_FALSE(second.Start(where, error));
   EXPECT_FALSE(error.empty());
 }
+
+// --- starting a server: linked in, or from the export module -----------------------------------
+
+// GET path on the loopback at port; the whole answer.
+QByteArray Get(std::uint16_t port, const char* path) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!socket.waitForConnected(2000)) return {};
+  socket.write(QByteArray("GET ") + path + " HTTP/1.1\r\n\r\n");
+  QByteArray answer;
+  QElapsedTimer timer;
+  timer.start();
+  while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 3000) {
+    socket.waitForReadyRead(100);
+    answer += socket.readAll();
+  }
+  return answer + socket.readAll();
+}
+
+struct StarterCase {
+  const char* name;
+  ExportServerStarter start;
+};
+
+class StarterTest : public ::testing::TestWithParam<StarterCase> {
+ protected:
+  static void SetUpTestSuite() { setExportModulePath(QStringLiteral(VARNO_EXPORT_MODULE)); }
+};
+
+// The module's server is the linked one: it listens, answers from the snapshot, tells apart an
+// address it cannot read from one it cannot bind, and stops.
+TEST_P(StarterTest, ListensAnswersAndReportsWhyNot) {
+  auto latest = std::make_shared<LatestSnapshot>();
+  ExportSnapshot snapshot;
+  snapshot.cycle = 7;
+  latest->Publish(snapshot);
+  ExportServerStart started = GetParam().start("127.0.0.1:0", latest, "9.9.9");
+  ASSERT_EQ(started.outcome, ExportServerStart::Outcome::Listening) << started.error;
+  ASSERT_TRUE(started.server);
+  EXPECT_EQ(started.address, "127.0.0.1");
+  EXPECT_FALSE(started.ipv6);
+  EXPECT_NE(started.port, 0);
+  EXPECT_EQ(started.server->Port(), started.port);
+  const QByteArray answer = Get(started.port, "/metrics");
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.left(80).toStdString();
+  EXPECT_TRUE(answer.contains("varno_cycles_total 7")) << answer.toStdString();
+
+  const std::string inUse = "127.0.0.1:" + std::to_string(started.port);
+  const ExportServerStart second = GetParam().start(inUse, latest, "9.9.9");
+  EXPECT_EQ(second.outcome, ExportServerStart::Outcome::CannotListen);
+  EXPECT_FALSE(second.server);
+  EXPECT_FALSE(second.error.empty());
+  EXPECT_EQ(second.port, started.port);
+
+  const ExportServerStart bad = GetParam().start("localhost:9873", latest, "9.9.9");
+  EXPECT_EQ(bad.outcome, ExportServerStart::Outcome::BadAddress);
+  EXPECT_FALSE(bad.server);
+  EXPECT_FALSE(bad.error.empty());
+
+  const ExportServerStart v6 = GetParam().start("[::1]:0", latest, "9.9.9");
+  if (v6.outcome == ExportServerStart::Outcome::Listening) {  // a machine may have no IPv6 loopback
+    EXPECT_TRUE(v6.ipv6);
+    EXPECT_EQ(v6.address, "::1");
+  }
+
+  started.server->Stop();
+  EXPECT_TRUE(Get(started.port, "/metrics").isEmpty()) << "still answering after Stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, StarterTest,
+                         ::testing::Values(StarterCase{"Linked", StartMetricsServer},
+                                           StarterCase{"FromModule", StartServerFromModule}),
+                         [](const ::testing::TestParamInfo<StarterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
