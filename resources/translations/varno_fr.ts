@@ -475,6 +475,10 @@
         <source>Mainboard alarm at %1</source>
         <translation>Alarme carte mère à %1</translation>
     </message>
+    <message>
+        <source>Chosen inputs in %1</source>
+        <translation>Entrées choisies en %1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>
@@ -564,6 +568,10 @@ Le programme est arrêté.</translation>
     <message>
         <source>&amp;Back to automatic</source>
         <translation>&amp;Retour à l’automatique</translation>
+    </message>
+    <message>
+        <source>In &amp;history graph</source>
+        <translation>Dans le &amp;graphique d'historique</translation>
     </message>
 </context>
 <context>
