@@ -187,6 +187,25 @@ QColor InputColour(std::size_t index) {
   return colours[index % std::size(colours)];
 }
 
+// How much a graph of the unit spans at least: a flat line is drawn with a few whole labels.
+double MinimumSpan(InputUnit unit) {
+  switch (unit) {
+    case InputUnit::Rpm:
+      return 200;
+    case InputUnit::Volts:
+      return 0.5;
+    case InputUnit::Amperes:
+      return 1;
+    case InputUnit::Celsius:
+    case InputUnit::Watts:
+    case InputUnit::Joules:
+    case InputUnit::Percent:
+    case InputUnit::Duty:
+      break;
+  }
+  return 10;
+}
+
 }  // namespace
 
 void AddInputGraphs(HistoryChartData& data, const InputSeries& series, const HistoryView& view) {
@@ -210,6 +229,7 @@ void AddInputGraphs(HistoryChartData& data, const InputSeries& series, const His
     graph.title = QCoreApplication::translate("HistoryGraphs", "Chosen inputs in %1").arg(unitText);
     graph.unit = unitText;
     graph.labelFormat = UnitDecimals(unit) >= 2 ? QStringLiteral("%.1f") : QStringLiteral("%.0f");
+    graph.minimumSpan = MinimumSpan(unit);
     for (const InputSeries::Line& line : series.lines) {
       if (line.unit != unit) continue;
       const QString name = QStringLiteral("%1 (%2)").arg(QString::fromStdString(line.caption),
