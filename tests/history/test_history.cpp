@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <QString>
 #include <cstdio>
 #include <memory>
@@ -486,6 +488,42 @@ TEST(StoreInputs, ADayOfSixtyInputsAndTheCapStayBounded) {
     EXPECT_LT(bytes, kept * (perInput + 512) + 64 * 1024);
     std::printf("a day of %zu inputs (%zu kept): %zu bytes, %zu per input\n", n, kept, bytes, bytes / kept);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The monitoring thread adds while the GUI thread copies (run under ThreadSanitizer too).
+TEST(StoreInputs, AddAndCopiesFromTwoThreads) {
+  HistoryStore store;
+  std::atomic<bool> done{false};
+  std::thread monitor([&] {
+    SensorInputs inputs;
+    inputs.layout = LayoutOf(16);
+    inputs.values.assign(16, {});
+    for (std::int64_t t = 0; t < 30 * kMinute; t += kSecond) {
+      // A rescan now and then, as when a device comes or goes.
+      if (t % (5 * kMinute) == 0) inputs.layout = LayoutOf(16, static_cast<std::uint64_t>(t));
+      for (std::size_t i = 0; i < 16; ++i) inputs.values[i].value = static_cast<double>(i);
+      store.Add(AllReadingsAt(t, false), t, t, HistoryStore::SlotFor(1000), &inputs);
+    }
+    done = true;
+  });
+  std::size_t copies = 0;
+  while (!done) {
+    const InputSeries fine = store.InputsFineSince({KeyOf(3)}, 0);
+    const InputSeries day = store.InputMinutes({KeyOf(3)});
+    for (const InputSeries* tier : {&fine, &day})
+      for (const auto& line : tier->lines) ASSERT_EQ(line.values.size(), tier->stamps.size());
+    ++copies;
+  }
+  monitor.join();
+  EXPECT_GT(copies, 0u);
+  const InputSeries fine = store.InputsFineSince({KeyOf(3)}, 0);
+  ASSERT_EQ(fine.lines.size(), 1u);
+  EXPECT_EQ(fine.stamps.size(), 900u);  // half an hour, a sample per two seconds
+  for (const HistoryStore::Triple& t : fine.lines[0].values) EXPECT_EQ(t.average, 3.f);
 }
 
 }  // namespace
