@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// HistoryStore: every reading's recent past, bounded in memory whatever the refresh interval.
+// HistoryStore: every reading's and every input's recent past, bounded in memory whatever the refresh interval.
 #pragma once
 
 #include <array>
