@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HistoryStore.h"
 #include "HwmonScan.h"
 #include "HwmonSource.h"
 #include "LibSensors.h"
@@ -69,6 +70,51 @@ void BM_LibsensorsEveryInputPass_BigDesktop(benchmark::State& state) {
   state.counters["inputs"] = static_cast<double>(inputs.values.size());
 }
 BENCHMARK(BM_LibsensorsEveryInputPass_BigDesktop);
+
+// The same pass and the history store's share of the cycle: the eleven readings only (0, as
+// before the store kept the inputs) or every input as well (1). The clock advances a second a
+// pass, so samples close every second pass and minutes every sixtieth, as at Update=1000.
+void BM_LibsensorsEveryInputPassAndStore_BigDesktop(benchmark::State& state) {
+  FakeHwmonTree tree;
+  if (!MountOrSkip(tree, state)) return;
+  hwmon::testing::AddBigDesktop(tree);
+  HwmonSource source(HwmonSource::Options{});
+  HistoryStore store;
+  const bool withInputs = state.range(0) != 0;
+  std::int64_t ms = 0;
+  for (auto _ : state) {
+    SensorInputs inputs;
+    const Readings readings = source.Read();
+    source.ReadInputs(inputs);
+    store.Add(readings, ms, ms, HistoryStore::SlotFor(1000), withInputs ? &inputs : nullptr);
+    ms += 1000;
+  }
+  state.counters["inputs_kept"] = static_cast<double>(store.InputCount());
+}
+BENCHMARK(BM_LibsensorsEveryInputPassAndStore_BigDesktop)->Arg(0)->Arg(1);
+
+// The store alone for one pass of n inputs (no tree needed): 0 is the eleven readings only.
+void BM_HistoryStoreAdd(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  auto layout = std::make_shared<SensorInputLayout>();
+  layout->devices.push_back({"nct6798-isa-0290", "nct6798", "/sys/devices/platform/nct6775.656", "", "Mainboard (nct6798)"});
+  for (std::size_t i = 0; i < n; ++i)
+    layout->inputs.push_back({0, "temp" + std::to_string(i + 1), "", InputUnit::Celsius});
+  SensorInputs inputs;
+  inputs.layout = layout;
+  inputs.values.resize(n);
+  Readings readings;
+  readings.chipPresent = true;
+  for (const ReadingInfo& info : kReadingTable) readings.Set(info.id, 40.0);
+  HistoryStore store;
+  std::int64_t ms = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) inputs.values[i].value = 30.0 + static_cast<double>((ms / 1000 + i) % 20);
+    store.Add(readings, ms, ms, HistoryStore::SlotFor(1000), n == 0 ? nullptr : &inputs);
+    ms += 1000;
+  }
+}
+BENCHMARK(BM_HistoryStoreAdd)->Arg(0)->Arg(60)->Arg(128);
 
 // The same eleven files read directly (open, read, close each), as the sysfs path did.
 void BM_DirectSysfsPass_It87AndCoretemp(benchmark::State& state) {

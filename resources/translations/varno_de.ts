@@ -475,6 +475,10 @@
         <source>Mainboard alarm at %1</source>
         <translation>Mainboard-Alarm bei %1</translation>
     </message>
+    <message>
+        <source>Chosen inputs in %1</source>
+        <translation>Gewählte Eingänge in %1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>
@@ -568,6 +572,10 @@ Das Programm wird beendet.</translation>
     <message>
         <source>Show in the &amp;panel icon</source>
         <translation>Im &amp;Leistensymbol zeigen</translation>
+    </message>
+    <message>
+        <source>In &amp;history graph</source>
+        <translation>Im &amp;Verlaufsgraphen</translation>
     </message>
 </context>
 <context>

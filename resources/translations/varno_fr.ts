@@ -475,6 +475,10 @@
         <source>Mainboard alarm at %1</source>
         <translation>Alarme carte mère à %1</translation>
     </message>
+    <message>
+        <source>Chosen inputs in %1</source>
+        <translation>Entrées choisies en %1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>
@@ -568,6 +572,10 @@ Le programme est arrêté.</translation>
     <message>
         <source>Show in the &amp;panel icon</source>
         <translation>Afficher dans l’&amp;icône du tableau de bord</translation>
+    </message>
+    <message>
+        <source>In &amp;history graph</source>
+        <translation>Dans le &amp;graphique d'historique</translation>
     </message>
 </context>
 <context>

@@ -61,7 +61,8 @@ void HistoryStore::OnMinuteClosed(MinuteClosed callback) {
   minuteClosed_ = std::move(callback);
 }
 
-void HistoryStore::Add(const Readings& readings, std::int64_t steadyMs, std::int64_t wallMs, std::int64_t slotMs) {
+void HistoryStore::Add(const Readings& readings, std::int64_t steadyMs, std::int64_t wallMs, std::int64_t slotMs,
+                       const SensorInputs* inputs) {
   const auto values = TriplesOf(readings);
   Sample closedMinute;
   MinuteClosed report;
@@ -84,6 +85,7 @@ void HistoryStore::Add(const Readings& readings, std::int64_t steadyMs, std::int
     if (!openMinute_.active) openMinute_.Start(steadyMs, wallMs);
     openMinute_.Add(values);
     Age(steadyMs);
+    if (inputs != nullptr) inputs_.Add(*inputs, steadyMs, wallMs);
   }
   // Outside the lock: the report may take its time (a file).
   if (report) report(closedMinute);
@@ -157,4 +159,24 @@ std::size_t HistoryStore::MemoryBytes() const {
   constexpr std::size_t kNodeBytes = kPerNode * sizeof(Sample) > kNode ? kPerNode * sizeof(Sample) : kNode;
   const auto nodes = [](std::size_t n) { return (n + kPerNode - 1) / kPerNode + 1; };
   return (nodes(fine_.size()) + nodes(minutes_.size())) * kNodeBytes + 2 * sizeof(Open);
+}
+
+InputSeries HistoryStore::InputsFineSince(const std::vector<std::string>& keys, std::int64_t sinceSteadyMs) const {
+  std::lock_guard lock(mutex_);
+  return inputs_.FineSince(keys, sinceSteadyMs);
+}
+
+InputSeries HistoryStore::InputMinutes(const std::vector<std::string>& keys) const {
+  std::lock_guard lock(mutex_);
+  return inputs_.Minutes(keys);
+}
+
+std::size_t HistoryStore::InputMemoryBytes() const {
+  std::lock_guard lock(mutex_);
+  return inputs_.MemoryBytes();
+}
+
+std::size_t HistoryStore::InputCount() const {
+  std::lock_guard lock(mutex_);
+  return inputs_.InputCount();
 }

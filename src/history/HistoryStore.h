@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// HistoryStore: every reading's recent past, bounded in memory whatever the refresh interval.
+// HistoryStore: every reading's and every input's recent past, bounded in memory whatever the refresh interval.
 #pragma once
 
 #include <array>
@@ -8,8 +8,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "InputHistory.h"
 #include "ReadingSource.h"
 
 // Two tiers: the last hour as it was read (cycles closer together than a slot are combined into
@@ -24,12 +26,7 @@
 class HistoryStore {
  public:
   // One reading within a sample: no value in the whole sample is NaN in all three.
-  struct Triple {
-    float lowest;
-    float average;
-    float highest;
-    bool has() const { return lowest == lowest; }  // not NaN
-  };
+  using Triple = HistoryTriple;
   struct Sample {
     std::int64_t steadyMs = 0;  // start of the sample on the monotonic clock
     std::int64_t wallMs = 0;    // the wall-clock time at its start
@@ -51,8 +48,9 @@ class HistoryStore {
   void OnMinuteClosed(MinuteClosed callback);
 
   // One pass (an absent chip adds a sample without values: a gap). slotMs: the refresh interval's
-  // slot, SlotFor(Update).
-  void Add(const Readings& readings, std::int64_t steadyMs, std::int64_t wallMs, std::int64_t slotMs);
+  // slot, SlotFor(Update). inputs: every input of the pass, kept as InputHistory keeps them.
+  void Add(const Readings& readings, std::int64_t steadyMs, std::int64_t wallMs, std::int64_t slotMs,
+           const SensorInputs* inputs = nullptr);
   static std::int64_t SlotFor(int updateMs) { return updateMs <= 0 ? kBackToBackSlotMs : kMinSlotMs; }
 
   // Copies of the tiers, oldest first; the open sample and the open minute are included last.
@@ -67,8 +65,17 @@ class HistoryStore {
   // already are left out.
   void AddPastMinutes(const std::vector<Sample>& minutes, std::int64_t nowSteadyMs, std::int64_t nowWallMs);
 
-  // Bytes held by the samples (the tiers' element storage).
+  // Copies of the inputs' tiers for the inputs named by keys ("chip/input"): the last hour's
+  // samples from sinceSteadyMs on, and the day's minutes (of this run only: the history file
+  // holds the eleven readings).
+  InputSeries InputsFineSince(const std::vector<std::string>& keys, std::int64_t sinceSteadyMs) const;
+  InputSeries InputMinutes(const std::vector<std::string>& keys) const;
+
+  // Bytes held by the samples (the tiers' element storage), the inputs' not included.
   std::size_t MemoryBytes() const;
+  // Bytes held by the inputs' samples, and how many inputs are kept.
+  std::size_t InputMemoryBytes() const;
+  std::size_t InputCount() const;
 
  private:
   // A sample being filled: sums for the averages.
@@ -93,4 +100,5 @@ class HistoryStore {
   Open openMinute_;
   std::int64_t slotMs_ = kMinSlotMs;
   MinuteClosed minuteClosed_;
+  InputHistory inputs_;
 };

@@ -97,7 +97,7 @@ void TLMThread::RunCycle() {
   const std::int64_t wallMs = clock_.wallMs();
   if (resetExtremes_.exchange(false, std::memory_order_relaxed)) extremes_.Reset(wallMs);
   extremes_.Add(pass.readings);
-  history_->Add(pass.readings, clock_.steadyMs(), wallMs, HistoryStore::SlotFor(Settings.Update.load()));
+  history_->Add(pass.readings, clock_.steadyMs(), wallMs, HistoryStore::SlotFor(Settings.Update.load()), &pass.inputs);
   pass.extremes = extremes_;
   latestExtremes_->Publish(extremes_);
 

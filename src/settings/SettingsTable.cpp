@@ -36,6 +36,10 @@ constexpr std::array kSettings{
                 "auto"},
     SettingSpec{"Serve", "ADDRESS:PORT to serve /metrics and /readings.json over HTTP; --serve wins.", "empty: off"},
     SettingSpec{"HistoryFile", "A CSV file that gets one line per minute of every reading.", "empty: off"},
+    SettingSpec{"HistoryInputs",
+                "The inputs the History window graphs besides the readings, as CHIP/INPUT separated by commas "
+                "(the Sensors window's \"In history graph\").",
+                "empty: none"},
     SettingSpec{"AlarmDelay",
                 "Seconds a limit must be reached in every cycle before the alarm fires, 0 to 3600.", "0"},
     SettingSpec{"AlarmRearm",

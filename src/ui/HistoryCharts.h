@@ -31,6 +31,7 @@ struct HistoryGraph {
   QString labelFormat = QStringLiteral("%.0f");  // the value axis' labels (printf style)
   std::vector<Line> lines;
   std::vector<Level> levels;
+  double minimumSpan = 0;  // the value axis spans at least this much (a flat line's labels differ)
 };
 
 struct HistoryChartData {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "CycleText.h"
@@ -15,30 +16,26 @@ double Shown(ReadingKind kind, double value, bool celsius) {
   return value;
 }
 
-// One reading's runs of points: the samples of each slice of time give its lowest and its
-// highest (one point when they are equal); a slice without a value breaks the line, and so does
-// a time without samples (the program was not running), which is never bridged by a straight line. Slices are
-// fixed steps of the monotonic clock, not shares of the samples at hand, so a slice drawn once
-// keeps its points while the period slides on: a refresh changes only the newest slice and the
-// oldest, and the graph can add and drop points instead of drawing every line anew.
-std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> samples, std::size_t index,
-                                         ReadingKind kind, const HistoryView& view) {
+// Runs of points from count samples (steadyAt(i): a sample's start, tripleAt(i): its triple,
+// shown(value): the value in the unit drawn); see the readings' RunsOf below.
+template <typename SteadyAt, typename TripleAt, typename Shown>
+std::vector<std::vector<QPointF>> RunsOf(std::size_t count, SteadyAt steadyAt, TripleAt tripleAt, Shown shown,
+                                         std::int64_t joinedWithinMs, const HistoryView& view) {
   std::vector<std::vector<QPointF>> runs;
   const std::int64_t sliceMs = SliceMs(view.period);
   auto sliceOf = [sliceMs](std::int64_t steadyMs) {
     return steadyMs >= 0 ? steadyMs / sliceMs : -((-steadyMs + sliceMs - 1) / sliceMs);
   };
-  const std::int64_t joinedWithinMs = JoinedWithinMs(view);
   bool open = false;
-  for (std::size_t begin = 0; begin < samples.size();) {
-    if (begin > 0 && samples[begin].steadyMs - samples[begin - 1].steadyMs > joinedWithinMs) open = false;
-    const std::int64_t slice = sliceOf(samples[begin].steadyMs);
+  for (std::size_t begin = 0; begin < count;) {
+    if (begin > 0 && steadyAt(begin) - steadyAt(begin - 1) > joinedWithinMs) open = false;
+    const std::int64_t slice = sliceOf(steadyAt(begin));
     std::size_t end = begin + 1;
-    while (end < samples.size() && sliceOf(samples[end].steadyMs) == slice) ++end;
+    while (end < count && sliceOf(steadyAt(end)) == slice) ++end;
     float lowest = 0, highest = 0;
     bool any = false;
     for (std::size_t i = begin; i < end; ++i) {
-      const HistoryStore::Triple& t = samples[i].values[index];
+      const HistoryStore::Triple& t = tripleAt(i);
       if (!t.has()) continue;
       lowest = any ? std::min(lowest, t.lowest) : t.lowest;
       highest = any ? std::max(highest, t.highest) : t.highest;
@@ -52,12 +49,25 @@ std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> s
     }
     if (!open) runs.emplace_back();
     open = true;
-    const double x =
-        static_cast<double>(view.nowWallMs - (view.nowSteadyMs - samples[first].steadyMs));
-    runs.back().emplace_back(x, Shown(kind, lowest, view.celsius));
-    if (highest != lowest) runs.back().emplace_back(x, Shown(kind, highest, view.celsius));
+    const double x = static_cast<double>(view.nowWallMs - (view.nowSteadyMs - steadyAt(first)));
+    runs.back().emplace_back(x, shown(lowest));
+    if (highest != lowest) runs.back().emplace_back(x, shown(highest));
   }
   return runs;
+}
+
+// One reading's runs of points: the samples of each slice of time give its lowest and its
+// highest (one point when they are equal); a slice without a value breaks the line, and so does
+// a time without samples (the program was not running), which is never bridged by a straight line. Slices are
+// fixed steps of the monotonic clock, not shares of the samples at hand, so a slice drawn once
+// keeps its points while the period slides on: a refresh changes only the newest slice and the
+// oldest, and the graph can add and drop points instead of drawing every line anew.
+std::vector<std::vector<QPointF>> RunsOf(std::span<const HistoryStore::Sample> samples, std::size_t index,
+                                         ReadingKind kind, const HistoryView& view) {
+  return RunsOf(
+      samples.size(), [samples](std::size_t i) { return samples[i].steadyMs; },
+      [samples, index](std::size_t i) -> const HistoryStore::Triple& { return samples[i].values[index]; },
+      [kind, &view](float value) { return Shown(kind, value, view.celsius); }, JoinedWithinMs(view), view);
 }
 
 QString LineName(const ReadingInfo& info, const HistoryView& view) {
@@ -164,4 +174,96 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
   data.graphs[0].levels = {level(QT_TRANSLATE_NOOP("HistoryGraphs", "CPU alarm at %1"), view.cpuLimitC, view.cpuAlarmOn, ReadingId::CpuTemp),
                            level(QT_TRANSLATE_NOOP("HistoryGraphs", "Mainboard alarm at %1"), view.mbLimitC, view.mbAlarmOn, ReadingId::MbTemp)};
   return data;
+}
+
+namespace {
+
+// Lines of a graph told apart: the readings' colours first, then more.
+QColor InputColour(std::size_t index) {
+  static const QColor colours[] = {QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x00, 0xFF), QColor(0x00, 0x80, 0x00),
+                                   QColor(0x80, 0x00, 0x80), QColor(0xE0, 0x80, 0x00), QColor(0x00, 0x80, 0x80),
+                                   QColor(0x80, 0x40, 0x00), QColor(0xFF, 0x00, 0xC0), QColor(0x60, 0x60, 0x60),
+                                   QColor(0x40, 0xA0, 0xFF)};
+  return colours[index % std::size(colours)];
+}
+
+// How much a graph of the unit spans at least: a flat line is drawn with a few whole labels.
+double MinimumSpan(InputUnit unit) {
+  switch (unit) {
+    case InputUnit::Rpm:
+      return 200;
+    case InputUnit::Volts:
+      return 0.5;
+    case InputUnit::Amperes:
+      return 1;
+    case InputUnit::Celsius:
+    case InputUnit::Watts:
+    case InputUnit::Joules:
+    case InputUnit::Percent:
+    case InputUnit::Duty:
+      break;
+  }
+  return 10;
+}
+
+}  // namespace
+
+void AddInputGraphs(HistoryChartData& data, const InputSeries& series, const HistoryView& view) {
+  if (series.lines.empty()) return;
+  const std::int64_t fromSteady = view.nowSteadyMs - PeriodMs(view.period);
+  std::size_t first = 0;
+  while (first < series.stamps.size() && series.stamps[first].steadyMs < fromSteady) ++first;
+  const std::size_t count = series.stamps.size() - first;
+  // The inputs' last hour is sampled more coarsely than the readings'.
+  HistoryView inputView = view;
+  inputView.sampleEveryMs = std::max(view.sampleEveryMs, InputHistory::kSlotMs);
+  const std::int64_t joinedWithinMs = JoinedWithinMs(inputView);
+
+  std::vector<InputUnit> units;
+  for (const InputSeries::Line& line : series.lines)
+    if (std::find(units.begin(), units.end(), line.unit) == units.end()) units.push_back(line.unit);
+  std::sort(units.begin(), units.end());
+  for (const InputUnit unit : units) {
+    const QString unitText = QString::fromUtf8(UnitText(unit).data(), static_cast<qsizetype>(UnitText(unit).size()));
+    HistoryGraph graph;
+    graph.title = QCoreApplication::translate("HistoryGraphs", "Chosen inputs in %1").arg(unitText);
+    graph.unit = unitText;
+    graph.labelFormat = UnitDecimals(unit) >= 2 ? QStringLiteral("%.1f") : QStringLiteral("%.0f");
+    graph.minimumSpan = MinimumSpan(unit);
+    for (const InputSeries::Line& line : series.lines) {
+      if (line.unit != unit) continue;
+      const QString name = QStringLiteral("%1 (%2)").arg(QString::fromStdString(line.caption),
+                                                          QString::fromStdString(line.device));
+      graph.lines.push_back(
+          {name, InputColour(graph.lines.size()),
+           RunsOf(
+               count, [&series, first](std::size_t i) { return series.stamps[first + i].steadyMs; },
+               [&line, first](std::size_t i) -> const HistoryStore::Triple& { return line.values[first + i]; },
+               [](float value) { return static_cast<double>(value); }, joinedWithinMs, view)});
+    }
+    data.graphs.push_back(std::move(graph));
+  }
+}
+
+std::vector<std::string> ParseHistoryInputs(std::string_view value) {
+  std::vector<std::string> keys;
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    std::string_view key = value.substr(0, comma);
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (key.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.emplace_back(key);
+  }
+  return keys;
+}
+
+std::string HistoryInputsValue(const std::vector<std::string>& keys) {
+  std::string value;
+  for (const std::string& key : keys) {
+    if (!value.empty()) value += ',';
+    value += key;
+  }
+  return value;
 }

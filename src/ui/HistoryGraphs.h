@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "HistoryCharts.h"
@@ -55,3 +57,17 @@ HistoryChartData MakeHistoryChartData(const std::vector<HistoryStore::Sample>& s
 
 // The line colour of a reading in the graphs.
 QColor ReadingColour(ReadingId id);
+
+// The graphs of the inputs chosen for the history (series: the period's samples of the chosen
+// inputs, HistoryStore's inputs tiers), added after the three: one graph per unit among them, in
+// the units' order, titled with the unit; each line an input named with its label and its
+// device. Lines break where the input had no value and across times without samples, as the
+// readings' do. Nothing is added when no chosen input is held.
+void AddInputGraphs(HistoryChartData& data, const InputSeries& series, const HistoryView& view);
+
+inline constexpr const char* kHistoryInputsKey = "HistoryInputs";
+
+// The settings' list of the inputs in the history graph, HistoryInputs=chip/input,chip/input:
+// the keys in their order, blanks and repeats left out; and the value for a list.
+std::vector<std::string> ParseHistoryInputs(std::string_view value);
+std::string HistoryInputsValue(const std::vector<std::string>& keys);

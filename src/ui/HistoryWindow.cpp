@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "IniFile.h"
 #include "SettingsPath.h"
@@ -73,6 +74,7 @@ void THistoryForm::HistoryFormOnSetupShow() {
   TAsciiIniFile ini(SettingsFilePath());
   // Where it was last closed; at the first opening beside the monitor, on the monitor's screen.
   const std::optional<QPoint> stored = StoredPlace(ini, "HistPos_BOTTOM", "HistPos_LEFT");
+  chosenInputs_ = ParseHistoryInputs(ini.ReadString(kSection, kHistoryInputsKey, ""));
   ini.Close();
   if (stored) {
     setBottom(stored->y());
@@ -138,7 +140,20 @@ void THistoryForm::Refresh() {
     samples = view.period == HistoryPeriod::OneDay ? store_->Minutes()
                                                    : store_->FineSince(view.nowSteadyMs - PeriodMs(view.period));
   }
-  charts_->Show(MakeHistoryChartData(samples, view));
+  HistoryChartData data = MakeHistoryChartData(samples, view);
+  if (store_ && !chosenInputs_.empty()) {
+    AddInputGraphs(data,
+                   view.period == HistoryPeriod::OneDay
+                       ? store_->InputMinutes(chosenInputs_)
+                       : store_->InputsFineSince(chosenInputs_, view.nowSteadyMs - PeriodMs(view.period)),
+                   view);
+  }
+  charts_->Show(data);
+}
+
+void THistoryForm::setChosenInputs(std::vector<std::string> keys) {
+  chosenInputs_ = std::move(keys);
+  Refresh();
 }
 
 void THistoryForm::showEvent(QShowEvent* event) {
@@ -195,4 +210,8 @@ void OpenHistoryWindow() {
   }
   form->Show();
   form->activateWindow();
+}
+
+void ChosenInputsChangedForHistoryWindow(const std::vector<std::string>& keys) {
+  if (THistoryForm* form = TheHistoryForm().data()) form->setChosenInputs(keys);
 }

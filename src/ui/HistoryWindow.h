@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QTimer>
 #include <memory>
@@ -33,6 +35,11 @@ class THistoryForm : public TForm, public Ui::HistoryForm {
   // Draws the history now (also done once a second while shown).
   void Refresh();
 
+  // The inputs graphed besides the readings, by key ("chip/input"); read from HistoryInputs= in
+  // the settings at each opening.
+  void setChosenInputs(std::vector<std::string> keys);
+  const std::vector<std::string>& ChosenInputs() const { return chosenInputs_; }
+
   // Where the graph module is looked for: beside the program, or in its installed place.
   static QString ChartsModulePath();
   // Tests name the module they built.
@@ -61,8 +68,11 @@ class THistoryForm : public TForm, public Ui::HistoryForm {
   // Wall clock minus monotonic clock as last seen: kept while the wall clock runs evenly, so a
   // sample's place on the time axis stays the same from one refresh to the next.
   std::optional<std::int64_t> wallOffsetMs_;
+  std::vector<std::string> chosenInputs_;
 };
 
 // Opens the history window of the running monitor (made at its first opening, kept till the
 // end), or brings it to the front. Any window may call it.
 void OpenHistoryWindow();
+// Tells the history window, when it was made, which inputs are chosen now.
+void ChosenInputsChangedForHistoryWindow(const std::vector<std::string>& keys);

@@ -8,7 +8,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QShortcut>
+#include <algorithm>
 
+#include "HistoryGraphs.h"
+#include "HistoryWindow.h"
 #include "IniFile.h"
 #include "SettingsPath.h"
 #include "SettingsRecord.h"
@@ -121,6 +124,14 @@ QMenu* TSensorsForm::MenuFor(const QModelIndex& proxyIndex) {
   connect(tray, &QAction::triggered, this, [this, value] {
     TApplication::Guard(this, "ShowInPanelIconOnClick", [value] { WriteTrayInput(value); });
   });
+  QAction* graphed = menu->addAction(QCoreApplication::translate("Sensors", "In &history graph"));
+  graphed->setObjectName(QStringLiteral("InHistoryGraph"));
+  graphed->setCheckable(true);
+  const std::vector<std::string> chosen = ReadHistoryInputs();
+  graphed->setChecked(std::find(chosen.begin(), chosen.end(), value) != chosen.end());
+  connect(graphed, &QAction::toggled, this, [this, value](bool on) {
+    TApplication::Guard(this, "InHistoryGraphOnClick", [value, on] { WriteHistoryInput(value, on); });
+  });
   return menu;
 }
 
@@ -161,6 +172,28 @@ void WriteTrayInput(const std::string& value) {
   ini.UpdateFile();
   ini.Close();
   if (Form1 != nullptr && Form1->Tray() != nullptr) Form1->Tray()->ChooseInput(value);
+}
+
+std::vector<std::string> ReadHistoryInputs() {
+  TAsciiIniFile ini(SettingsFilePath());
+  std::vector<std::string> keys = ParseHistoryInputs(ini.ReadString(kSection, kHistoryInputsKey, ""));
+  ini.Close();
+  return keys;
+}
+
+void WriteHistoryInput(const std::string& key, bool chosen) {
+  TAsciiIniFile ini(SettingsFilePath());
+  std::vector<std::string> keys = ParseHistoryInputs(ini.ReadString(kSection, kHistoryInputsKey, ""));
+  const auto found = std::find(keys.begin(), keys.end(), key);
+  if (chosen && found == keys.end()) keys.push_back(key);
+  if (!chosen && found != keys.end()) keys.erase(found);
+  if (keys.empty())
+    ini.DeleteKey(kSection, kHistoryInputsKey);
+  else
+    ini.WriteString(kSection, kHistoryInputsKey, HistoryInputsValue(keys));
+  ini.UpdateFile();
+  ini.Close();
+  ChosenInputsChangedForHistoryWindow(keys);
 }
 
 void WriteSensorChoice(ReadingId id, const std::optional<std::string>& value) {

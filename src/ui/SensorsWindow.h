@@ -5,6 +5,7 @@
 #include <QSortFilterProxyModel>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ReadingTable.h"
 #include "SensorsModel.h"
@@ -16,7 +17,8 @@ class QMenu;
 // A normal top-level window. The tree (SensorsModel behind a sort and filter proxy) follows
 // each pass while the window is shown; typing in Filter keeps the devices and inputs whose
 // names, labels or kinds hold the text. An input's context menu puts it on one of the main
-// window's rows ("Show as ...") or gives that row back to the automatic rules.
+// window's rows ("Show as ...") or gives that row back to the automatic rules, and puts it in the
+// history window's graphs or takes it out ("In history graph").
 class TSensorsForm : public TForm, public Ui::SensorsForm {
   Q_OBJECT
 
@@ -54,6 +56,11 @@ class TSensorsForm : public TForm, public Ui::SensorsForm {
 void OpenSensorsWindow();
 // Hands a pass's inputs to the Sensors window; nothing at all while it was never opened or is hidden.
 void ShowInputsInSensorsWindow(const SensorInputs& inputs);
+// The inputs chosen for the history window's graphs (HistoryInputs= in the settings file), and
+// an input put in or taken out of them: written to the settings file at once, the history
+// window following.
+std::vector<std::string> ReadHistoryInputs();
+void WriteHistoryInput(const std::string& key, bool chosen);
 // The settings value of a row as the settings dialog saves it: written to the settings file at
 // once, the monitor choosing again; nothing for the automatic rules.
 void WriteSensorChoice(ReadingId id, const std::optional<std::string>& value);

@@ -4,9 +4,14 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <QString>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "HistoryStore.h"
@@ -280,3 +285,245 @@ TEST(Store, AShorterPeriodCopiesOnlyItsOwnSamples) {
     }
   }
 }
+
+// ---- Every input in the store ----------------------------------------------------------------
+
+namespace {
+
+// A machine of n inputs on devices of eight inputs each: "chip0/temp0", "chip0/temp1", ...
+std::shared_ptr<SensorInputLayout> LayoutOf(std::size_t n, std::uint64_t generation = 1) {
+  auto layout = std::make_shared<SensorInputLayout>();
+  layout->generation = generation;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 8 == 0) {
+      const std::string chip = "chip" + std::to_string(i / 8);
+      layout->devices.push_back({chip, "nct6798", "/sys/devices/" + chip, "", "Mainboard (nct6798)"});
+    }
+    layout->inputs.push_back({static_cast<std::uint32_t>(i / 8), "temp" + std::to_string(i), "", InputUnit::Celsius});
+  }
+  return layout;
+}
+
+std::string KeyOf(std::size_t i) { return "chip" + std::to_string(i / 8) + "/temp" + std::to_string(i); }
+
+using InputValueAt = std::optional<double> (*)(std::int64_t ms, std::size_t input);
+
+// The seconds since the start, a hundred apart per input.
+std::optional<double> Rising(std::int64_t ms, std::size_t input) {
+  return static_cast<double>(ms / kSecond) + 100.0 * static_cast<double>(input);
+}
+// As Rising, but input 1 has no value from 4 s to 8 s.
+std::optional<double> SecondGapped(std::int64_t ms, std::size_t input) {
+  if (input == 1 && ms >= 4 * kSecond && ms < 8 * kSecond) return std::nullopt;
+  return Rising(ms, input);
+}
+
+struct InputCheck {
+  bool minutes;  // which tier
+  std::size_t sample;
+  std::size_t input;
+  std::optional<HistoryStore::Triple> expected;  // none: no value in the sample
+};
+
+struct InputCase {
+  const char* name;
+  std::int64_t cycleMs;
+  std::int64_t spanMs;
+  InputValueAt value;
+  std::size_t fine;     // samples of the last hour, the open one included
+  std::size_t minutes;  // minutes, the open one included
+  std::vector<InputCheck> checks;
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
+
+class StoreInputs : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(StoreInputs, KeepEachInputsSamplesAndMinutesBesideTheReadings) {
+  const InputCase& c = GetParam();
+  HistoryStore store;
+  SensorInputs inputs;
+  inputs.layout = LayoutOf(2);
+  for (std::int64_t t = 0; t < c.spanMs; t += c.cycleMs) {
+    inputs.values.assign(2, {});
+    for (std::size_t i = 0; i < 2; ++i) inputs.values[i].value = c.value(t, i);
+    store.Add(AllReadingsAt(t, false), t, t + 1'700'000'000'000, HistoryStore::SlotFor(1000), &inputs);
+  }
+  const std::vector<std::string> keys{KeyOf(1), "chip9/temp99", KeyOf(0)};
+  const InputSeries fine = store.InputsFineSince(keys, 0);
+  const InputSeries minutes = store.InputMinutes(keys);
+  for (const InputSeries* tier : {&fine, &minutes}) {
+    // The asked-for inputs that are held, in the order asked; one value per stamp.
+    ASSERT_EQ(tier->lines.size(), 2u);
+    EXPECT_EQ(tier->lines[0].key, KeyOf(1));
+    EXPECT_EQ(tier->lines[1].key, KeyOf(0));
+    EXPECT_EQ(tier->lines[0].caption, "temp1");
+    EXPECT_EQ(tier->lines[0].device, "Mainboard (nct6798)");
+    for (const auto& line : tier->lines) ASSERT_EQ(line.values.size(), tier->stamps.size());
+    for (std::size_t i = 1; i < tier->stamps.size(); ++i) ASSERT_LT(tier->stamps[i - 1].steadyMs, tier->stamps[i].steadyMs);
+    EXPECT_EQ(tier->stamps.back().wallMs - tier->stamps.back().steadyMs, 1'700'000'000'000);
+  }
+  EXPECT_EQ(fine.stamps.size(), c.fine);
+  EXPECT_EQ(minutes.stamps.size(), c.minutes);
+  // The readings' own tiers are as they were without the inputs.
+  EXPECT_EQ(store.Minutes().size(), c.minutes);
+  for (const InputCheck& check : c.checks) {
+    const InputSeries& tier = check.minutes ? minutes : fine;
+    ASSERT_LT(check.sample, tier.stamps.size());
+    const HistoryStore::Triple got = tier.lines[check.input == 0 ? 1 : 0].values[check.sample];
+    const std::string where = std::string(check.minutes ? "minute " : "sample ") + std::to_string(check.sample) +
+                              " of input " + std::to_string(check.input);
+    if (!check.expected) {
+      EXPECT_FALSE(got.has()) << where;
+      continue;
+    }
+    ASSERT_TRUE(got.has()) << where;
+    EXPECT_FLOAT_EQ(got.lowest, check.expected->lowest) << where;
+    EXPECT_FLOAT_EQ(got.average, check.expected->average) << where;
+    EXPECT_FLOAT_EQ(got.highest, check.expected->highest) << where;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, StoreInputs,
+    ::testing::Values(
+        // Two cycles a second apart share a two-second sample; the open one is read last.
+        InputCase{"TwoCyclesPerSample", kSecond, 10 * kSecond, Rising, 5, 1,
+                  {{false, 1, 0, HistoryStore::Triple{2, 2.5, 3}},
+                   {false, 1, 1, HistoryStore::Triple{102, 102.5, 103}},
+                   {false, 4, 0, HistoryStore::Triple{8, 8.5, 9}},
+                   {true, 0, 0, HistoryStore::Triple{0, 4.5, 9}}}},
+        InputCase{"MinutesAreLowestAverageHighest", kSecond, 2 * kMinute + kSecond, Rising, 61, 3,
+                  {{true, 0, 0, HistoryStore::Triple{0, 29.5, 59}},
+                   {true, 1, 1, HistoryStore::Triple{160, 189.5, 219}},
+                   {true, 2, 0, HistoryStore::Triple{120, 120, 120}}}},
+        // Slower cycles than the slot: one sample each.
+        InputCase{"OneSamplePerSlowCycle", 5 * kSecond, kMinute, Rising, 12, 1,
+                  {{false, 3, 0, HistoryStore::Triple{15, 15, 15}}}},
+        // An input without values is a gap in its samples only; its minute has the rest.
+        InputCase{"GapInOneInput", kSecond, 20 * kSecond, SecondGapped, 10, 1,
+                  {{false, 2, 1, std::nullopt},
+                   {false, 3, 1, std::nullopt},
+                   {false, 2, 0, HistoryStore::Triple{4, 4.5, 5}},
+                   {false, 4, 1, HistoryStore::Triple{108, 108.5, 109}},
+                   {true, 0, 1, HistoryStore::Triple{100, 110.5, 119}}}},
+        // Two hours: the last hour's samples and two hours of minutes stay.
+        InputCase{"TwoHoursAgeTheHour", 5 * kSecond, 2 * kHour, Rising, 721, 120,
+                  {{false, 720, 0, HistoryStore::Triple{7195, 7195, 7195}}}}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+TEST(StoreInputs, AreKeptByKeyAcrossANewLayoutAndNoMoreThanTheCap) {
+  HistoryStore store;
+  SensorInputs inputs;
+  inputs.layout = LayoutOf(InputHistory::kMaxInputs + 8);
+  inputs.values.assign(inputs.layout->inputs.size(), {});
+  for (std::size_t i = 0; i < inputs.values.size(); ++i) inputs.values[i].value = static_cast<double>(i);
+  store.Add(Readings{}, 0, 0, HistoryStore::SlotFor(1000), &inputs);
+  EXPECT_EQ(store.InputCount(), InputHistory::kMaxInputs);
+  const std::vector<std::string> lastKept{KeyOf(InputHistory::kMaxInputs - 1)};
+  EXPECT_EQ(store.InputsFineSince({KeyOf(InputHistory::kMaxInputs)}, 0).lines.size(), 0u) << "over the cap";
+
+  // A rescan that finds the inputs in the opposite order: each keeps its own past.
+  auto reversed = std::make_shared<SensorInputLayout>(*inputs.layout);
+  reversed->generation = 2;
+  std::reverse(reversed->inputs.begin(), reversed->inputs.end());
+  SensorInputs after;
+  after.layout = reversed;
+  after.values.assign(reversed->inputs.size(), {});
+  for (std::size_t i = 0; i < after.values.size(); ++i) after.values[i].value = 1000.0 + static_cast<double>(after.values.size() - 1 - i);
+  store.Add(Readings{}, 5 * kSecond, 5 * kSecond, HistoryStore::SlotFor(1000), &after);
+  EXPECT_EQ(store.InputCount(), InputHistory::kMaxInputs);
+  const InputSeries series = store.InputsFineSince({KeyOf(3), lastKept[0]}, 0);
+  ASSERT_EQ(series.lines.size(), 2u);
+  ASSERT_EQ(series.stamps.size(), 2u);
+  EXPECT_EQ(series.lines[0].values[0].average, 3.f);
+  EXPECT_EQ(series.lines[0].values[1].average, 1003.f);
+  EXPECT_EQ(series.lines[1].values[1].average, 1000.f + static_cast<float>(InputHistory::kMaxInputs - 1));
+
+  // An input gone from the next scan has no value from then on.
+  SensorInputs fewer;
+  fewer.layout = LayoutOf(2, 3);
+  fewer.values.assign(2, {});
+  fewer.values[0].value = 7;
+  fewer.values[1].value = 8;
+  store.Add(Readings{}, 10 * kSecond, 10 * kSecond, HistoryStore::SlotFor(1000), &fewer);
+  const InputSeries later = store.InputsFineSince({KeyOf(1), KeyOf(3)}, 0);
+  ASSERT_EQ(later.stamps.size(), 3u);
+  EXPECT_EQ(later.lines[0].values[2].average, 8.f);
+  EXPECT_FALSE(later.lines[1].values[2].has());
+}
+
+TEST(StoreInputs, ASourceWithoutInputsHoldsNothingForThem) {
+  HistoryStore store;
+  const SensorInputs none;
+  for (std::int64_t t = 0; t < 10 * kMinute; t += kSecond) store.Add(AllReadingsAt(t, false), t, t, 250, &none);
+  EXPECT_EQ(store.InputMemoryBytes(), 0u);
+  EXPECT_TRUE(store.InputMinutes({KeyOf(0)}).stamps.empty());
+}
+
+// What a day of the inputs costs: the big desktop's sixty, and the most the store ever holds.
+TEST(StoreInputs, ADayOfSixtyInputsAndTheCapStayBounded) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{60}, InputHistory::kMaxInputs + 40}) {
+    HistoryStore store;
+    SensorInputs inputs;
+    inputs.layout = LayoutOf(n);
+    inputs.values.assign(n, {});
+    const std::int64_t slot = HistoryStore::SlotFor(1000);
+    for (std::int64_t t = 0; t < 24 * kHour + 5 * kMinute; t += kSecond) {
+      for (std::size_t i = 0; i < n; ++i) inputs.values[i].value = static_cast<double>((t / kSecond + i) % 90);
+      store.Add(AllReadingsAt(t, false), t, t, slot, &inputs);
+    }
+    const std::size_t kept = std::min(n, InputHistory::kMaxInputs);
+    ASSERT_EQ(store.InputCount(), kept);
+    const InputSeries day = store.InputMinutes({KeyOf(kept - 1)});
+    ASSERT_EQ(day.lines.size(), 1u);
+    // A day of minutes as the readings have, and an hour of one sample per two seconds.
+    EXPECT_EQ(day.stamps.size(), 1440u);
+    EXPECT_EQ(day.stamps.size(), store.Minutes().size());
+    EXPECT_EQ(store.InputsFineSince({KeyOf(0)}, 0).stamps.size(), 1800u);
+    const std::size_t bytes = store.InputMemoryBytes();
+    // Two rings of triples per input, the stamps once.
+    const std::size_t perInput = (InputHistory::kFineCapacity + InputHistory::kMinuteCapacity) * sizeof(HistoryStore::Triple);
+    EXPECT_GE(bytes, kept * perInput);
+    EXPECT_LT(bytes, kept * (perInput + 512) + 64 * 1024);
+    std::printf("a day of %zu inputs (%zu kept): %zu bytes, %zu per input\n", n, kept, bytes, bytes / kept);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The monitoring thread adds while the GUI thread copies (run under ThreadSanitizer too).
+TEST(StoreInputs, AddAndCopiesFromTwoThreads) {
+  HistoryStore store;
+  std::atomic<bool> done{false};
+  std::thread monitor([&] {
+    SensorInputs inputs;
+    inputs.layout = LayoutOf(16);
+    inputs.values.assign(16, {});
+    for (std::int64_t t = 0; t < 30 * kMinute; t += kSecond) {
+      // A rescan now and then, as when a device comes or goes.
+      if (t % (5 * kMinute) == 0) inputs.layout = LayoutOf(16, static_cast<std::uint64_t>(t));
+      for (std::size_t i = 0; i < 16; ++i) inputs.values[i].value = static_cast<double>(i);
+      store.Add(AllReadingsAt(t, false), t, t, HistoryStore::SlotFor(1000), &inputs);
+    }
+    done = true;
+  });
+  std::size_t copies = 0;
+  while (!done) {
+    const InputSeries fine = store.InputsFineSince({KeyOf(3)}, 0);
+    const InputSeries day = store.InputMinutes({KeyOf(3)});
+    for (const InputSeries* tier : {&fine, &day})
+      for (const auto& line : tier->lines) ASSERT_EQ(line.values.size(), tier->stamps.size());
+    ++copies;
+  }
+  monitor.join();
+  EXPECT_GT(copies, 0u);
+  const InputSeries fine = store.InputsFineSince({KeyOf(3)}, 0);
+  ASSERT_EQ(fine.lines.size(), 1u);
+  EXPECT_EQ(fine.stamps.size(), 900u);  // half an hour, a sample per two seconds
+  for (const HistoryStore::Triple& t : fine.lines[0].values) EXPECT_EQ(t.average, 3.f);
+}
+
+}  // namespace

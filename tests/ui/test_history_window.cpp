@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "HistoryGraphs.h"
 #include "HistoryWindow.h"
@@ -320,6 +323,132 @@ TEST(HistoryGraphs, NoTextIsCutShortUnderASixteenPointFont) {
   }
 }
 
+// ---- The chosen inputs' graphs ----------------------------------------------------------------
+
+// The chosen inputs' samples every two seconds over the last periodMs: a board temperature that
+// has no value for its own stretch, a drive's temperature, a fan; and a time without samples
+// (the program not running) from holeFrom to holeTo ms before now.
+InputSeries ChosenInputs(std::int64_t periodMs, std::int64_t stepMs, std::int64_t holeFrom, std::int64_t holeTo) {
+  InputSeries series;
+  series.lines = {{"nct6798-isa-0290/temp1", "SYSTIN", "Mainboard (nct6798)", InputUnit::Celsius, {}},
+                  {"nct6798-isa-0290/fan2", "fan2", "Mainboard (nct6798)", InputUnit::Rpm, {}},
+                  {"nvme-pci-0100/temp1", "Composite", "WD_BLACK SN850X", InputUnit::Celsius, {}}};
+  const float none = std::nanf("");
+  for (std::int64_t age = periodMs + 10 * kSecond; age >= 0; age -= stepMs) {
+    if (age < holeFrom && age > holeTo) continue;
+    series.stamps.push_back({kNowSteady - age, kNowWall - age});
+    const bool systinGap = age <= 60 * kSecond && age > 30 * kSecond;
+    const float systin = systinGap ? none : 30.f;
+    series.lines[0].values.push_back({systin, systin, systin});
+    series.lines[1].values.push_back({1200.f, 1200.f, 1200.f});
+    series.lines[2].values.push_back({45.f, 45.f, 45.f});
+  }
+  return series;
+}
+
+struct InputGraphCase {
+  const char* name;
+  HistoryPeriod period;
+  std::int64_t stepMs;
+  std::int64_t holeFrom, holeTo;  // a time without samples, ms before now (none when equal)
+  std::size_t systinRuns;  // runs of the board temperature's line
+  std::vector<std::size_t> systinPoints;  // points per run, where checked
+};
+
+void PrintTo(const InputGraphCase& c, std::ostream* out) { *out << c.name; }
+
+class InputGraphs : public ::testing::TestWithParam<InputGraphCase> {};
+
+TEST_P(InputGraphs, OneGraphPerUnitAfterTheThreeWithLinesBrokenWhereThereWasNoData) {
+  const InputGraphCase& c = GetParam();
+  const HistoryView view = ViewOf(c.period, /*celsius=*/false);
+  HistoryChartData data = MakeHistoryChartData({SampleAt(10 * kSecond, 40)}, view);
+  AddInputGraphs(data, ChosenInputs(PeriodMs(c.period), c.stepMs, c.holeFrom, c.holeTo), view);
+  ASSERT_EQ(data.graphs.size(), 5u);
+  // The readings' graphs come first, unchanged.
+  EXPECT_TRUE(data.graphs[0].title.startsWith(QStringLiteral("Temperatures")));
+  // Then °C before rpm, in the input's own unit whatever the window's unit.
+  const HistoryGraph& degrees = data.graphs[3];
+  const HistoryGraph& fans = data.graphs[4];
+  EXPECT_EQ(degrees.title, QString::fromUtf8("Chosen inputs in \xC2\xB0" "C"));
+  EXPECT_EQ(degrees.unit, QString::fromUtf8("\xC2\xB0" "C"));
+  EXPECT_EQ(fans.title, QStringLiteral("Chosen inputs in rpm"));
+  ASSERT_EQ(degrees.lines.size(), 2u);
+  ASSERT_EQ(fans.lines.size(), 1u);
+  EXPECT_EQ(degrees.lines[0].name, QStringLiteral("SYSTIN (Mainboard (nct6798))"));
+  EXPECT_EQ(degrees.lines[1].name, QStringLiteral("Composite (WD_BLACK SN850X)"));
+  EXPECT_EQ(fans.lines[0].name, QStringLiteral("fan2 (Mainboard (nct6798))"));
+  EXPECT_NE(degrees.lines[0].colour, degrees.lines[1].colour);
+  EXPECT_TRUE(degrees.levels.empty());
+  for (const HistoryGraph* graph : {&degrees, &fans}) {
+    for (const HistoryGraph::Line& line : graph->lines) {
+      for (const auto& run : line.runs) {
+        for (const QPointF& p : run) {
+          // Only the period, on the wall clock of the view.
+          EXPECT_GE(p.x(), static_cast<double>(data.fromMs)) << line.name.toStdString();
+          EXPECT_LE(p.x(), static_cast<double>(data.toMs)) << line.name.toStdString();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(ValuesOf(degrees.lines[1]).front(), 45.0);
+  EXPECT_EQ(ValuesOf(fans.lines[0]).front(), 1200.0);
+  EXPECT_EQ(degrees.lines[0].runs.size(), c.systinRuns);
+  if (!c.systinPoints.empty()) {
+    std::vector<std::size_t> points;
+    for (const auto& run : degrees.lines[0].runs) points.push_back(run.size());
+    EXPECT_EQ(points, c.systinPoints);
+  }
+  // The other lines break only where there were no samples.
+  const std::size_t expected = c.holeFrom > c.holeTo ? 2 : 1;
+  EXPECT_EQ(degrees.lines[1].runs.size(), expected);
+  EXPECT_EQ(fans.lines[0].runs.size(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, InputGraphs,
+    ::testing::Values(
+        // Every two seconds: the board temperature's half minute without values breaks it; a
+        // point per sample from five minutes ago on.
+        InputGraphCase{"FiveMinutes", HistoryPeriod::FiveMinutes, 2 * kSecond, 0, 0, 2, {120, 16}},
+        // Ten minutes not running break every line, though the values on both sides are equal.
+        InputGraphCase{"HourWithAStop", HistoryPeriod::OneHour, 2 * kSecond, 40 * kMinute, 30 * kMinute, 3, {}},
+        // A day of minutes: a slice of the day with a value in any of its minutes keeps the
+        // line; the hundred minutes not running break it.
+        InputGraphCase{"DayWithAStop", HistoryPeriod::OneDay, kMinute, 300 * kMinute, 200 * kMinute, 2, {}}),
+    [](const ::testing::TestParamInfo<InputGraphCase>& info) { return std::string(info.param.name); });
+
+TEST(InputGraphs, NothingChosenOrNothingHeldLeavesTheThreeGraphs) {
+  const HistoryView view = ViewOf(HistoryPeriod::OneHour);
+  HistoryChartData data = MakeHistoryChartData({SampleAt(10 * kSecond, 40)}, view);
+  const HistoryChartData before = data;
+  AddInputGraphs(data, InputSeries{}, view);
+  InputSeries stampsOnly = ChosenInputs(kMinute, 2 * kSecond, 0, 0);
+  stampsOnly.lines.clear();
+  AddInputGraphs(data, stampsOnly, view);
+  ASSERT_EQ(data.graphs.size(), 3u);
+  for (std::size_t g = 0; g < 3; ++g) EXPECT_EQ(data.graphs[g].title, before.graphs[g].title);
+}
+
+struct KeysCase {
+  const char* value;
+  std::vector<std::string> keys;
+  const char* written;
+};
+
+TEST(InputGraphs, TheSettingsListOfChosenInputs) {
+  const KeysCase cases[] = {
+      {"", {}, ""},
+      {"coretemp-isa-0000/temp1", {"coretemp-isa-0000/temp1"}, "coretemp-isa-0000/temp1"},
+      {" a/temp1 , b/fan2,,a/temp1, ", {"a/temp1", "b/fan2"}, "a/temp1,b/fan2"},
+      {",,", {}, ""},
+  };
+  for (const KeysCase& c : cases) {
+    EXPECT_EQ(ParseHistoryInputs(c.value), c.keys) << c.value;
+    EXPECT_EQ(HistoryInputsValue(c.keys), c.written) << c.value;
+  }
+}
+
 // The window as a user opens it: its place from the settings file, the real graph module.
 class HistoryWindowTest : public ::testing::Test {
  protected:
@@ -351,12 +480,28 @@ TEST_F(HistoryWindowTest, OpensAtItsStoredPlaceDrawsThreeGraphsAndStoresItsPlace
   EXPECT_TRUE(graphs[0]->accessibleDescription().contains(QStringLiteral("CPU alarm at")));
   form.Period->setCurrentIndex(2);  // a day: drawn again at once
   EXPECT_EQ(form.findChildren<QChartView*>().size(), 3);
+  EXPECT_TRUE(form.ChosenInputs().empty());
   form.setLeft(200);
   form.setBottom(150);
   form.Close();
   TAsciiIniFile ini(SettingsFilePath());
   EXPECT_EQ(ini.ReadInteger(kSection, "HistPos_LEFT", 0), 200);
   EXPECT_EQ(ini.ReadInteger(kSection, "HistPos_BOTTOM", 0), 150);
+}
+
+TEST_F(HistoryWindowTest, ReadsTheChosenInputsAtOpening) {
+  {
+    TAsciiIniFile ini(SettingsFilePath());
+    ini.WriteString(kSection, "HistoryInputs", "k10temp-pci-00c3/temp1, nvme-pci-0100/temp1");
+    ini.UpdateFile();
+  }
+  THistoryForm form;
+  form.Show();
+  EXPECT_EQ(form.ChosenInputs(), (std::vector<std::string>{"k10temp-pci-00c3/temp1", "nvme-pci-0100/temp1"}));
+  // Without a monitor's store there is nothing of them to draw: the three graphs only.
+  EXPECT_EQ(form.findChildren<QChartView*>().size(), 3);
+  form.setChosenInputs({});
+  EXPECT_TRUE(form.ChosenInputs().empty());
 }
 
 TEST_F(HistoryWindowTest, WithoutTheModuleTheWindowSaysWhyAndShowsNoGraphs) {

@@ -179,6 +179,36 @@ TEST_F(SensorsWindowTest, ShowAsWritesTheRowsSensorKeyAndBackToAutomaticRemovesI
   EXPECT_EQ(key("TrayReading"), "nvme-pci-0100/temp1");
 }
 
+TEST_F(SensorsWindowTest, InHistoryGraphAddsAndRemovesTheInputInTheHistoryInputsKey) {
+  const QString file = dir_.filePath(QStringLiteral("VARNO.INI"));
+  const auto key = [&] { return TAsciiIniFile(file.toStdString()).ReadString(kSection, "HistoryInputs", "(none)"); };
+  const QModelIndex composite = Proxy().index(0, 0, Proxy().index(2, 0));
+  const QModelIndex edge = Proxy().index(0, 0, Proxy().index(1, 0));
+  // Each step opens the input's menu anew, as a user does: its check mark shows the key.
+  const struct {
+    QModelIndex input;
+    bool checkedBefore;
+    const char* after;
+  } steps[] = {
+      {composite, false, "nvme-pci-0100/temp1"},
+      {edge, false, "nvme-pci-0100/temp1,amdgpu-pci-0b00/temp1"},
+      {composite, true, "amdgpu-pci-0b00/temp1"},
+      {edge, true, "(none)"},
+  };
+  for (const auto& step : steps) {
+    std::unique_ptr<QMenu> menu(form_->MenuFor(step.input));
+    ASSERT_NE(menu, nullptr);
+    auto* graphed = menu->findChild<QAction*>(QStringLiteral("InHistoryGraph"));
+    ASSERT_NE(graphed, nullptr);
+    EXPECT_EQ(graphed->text(), QStringLiteral("In &history graph"));
+    ASSERT_TRUE(graphed->isCheckable());
+    EXPECT_EQ(graphed->isChecked(), step.checkedBefore) << step.after;
+    graphed->trigger();
+    EXPECT_EQ(key(), step.after);
+  }
+  EXPECT_EQ(TAsciiIniFile(file.toStdString()).Render().find("HistoryInputs"), std::string::npos);
+}
+
 TEST_F(SensorsWindowTest, KeyboardReachesTheTreeAndAnInputsMenu) {
   QApplication::setActiveWindow(form_.get());
   form_->Filter->setFocus();

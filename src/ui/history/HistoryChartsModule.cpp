@@ -248,6 +248,11 @@ class ChartsWidget final : public QWidget, public HistoryCharts {
     const double pad = std::max((high - low) * 0.08, 0.5);
     drawn.low = low - pad;
     drawn.high = high + pad;
+    if (drawn.high - drawn.low < graph.minimumSpan) {
+      const double middle = (low + high) / 2;
+      drawn.low = middle - graph.minimumSpan / 2;
+      drawn.high = middle + graph.minimumSpan / 2;
+    }
     FitTicks(index);
     SetValueRange(drawn);
 
