@@ -224,7 +224,10 @@ void AddInputGraphs(HistoryChartData& data, const InputSeries& series, const His
     if (std::find(units.begin(), units.end(), line.unit) == units.end()) units.push_back(line.unit);
   std::sort(units.begin(), units.end());
   for (const InputUnit unit : units) {
-    const QString unitText = QString::fromUtf8(UnitText(unit).data(), static_cast<qsizetype>(UnitText(unit).size()));
+    // Temperatures in the unit the windows show, as the readings' graph has them.
+    const bool fahrenheit = unit == InputUnit::Celsius && !view.celsius;
+    QString unitText = QString::fromUtf8(UnitText(unit).data(), static_cast<qsizetype>(UnitText(unit).size()));
+    if (fahrenheit) unitText = QString::fromUtf8("\xC2\xB0" "F");
     HistoryGraph graph;
     graph.title = QCoreApplication::translate("HistoryGraphs", "Chosen inputs in %1").arg(unitText);
     graph.unit = unitText;
@@ -239,7 +242,10 @@ void AddInputGraphs(HistoryChartData& data, const InputSeries& series, const His
            RunsOf(
                count, [&series, first](std::size_t i) { return series.stamps[first + i].steadyMs; },
                [&line, first](std::size_t i) -> const HistoryStore::Triple& { return line.values[first + i]; },
-               [](float value) { return static_cast<double>(value); }, joinedWithinMs, view)});
+               [fahrenheit](float value) {
+                 return fahrenheit ? Shown(ReadingKind::Temperature, value, false) : static_cast<double>(value);
+               },
+               joinedWithinMs, view)});
     }
     data.graphs.push_back(std::move(graph));
   }

@@ -367,11 +367,11 @@ TEST_P(InputGraphs, OneGraphPerUnitAfterTheThreeWithLinesBrokenWhereThereWasNoDa
   ASSERT_EQ(data.graphs.size(), 5u);
   // The readings' graphs come first, unchanged.
   EXPECT_TRUE(data.graphs[0].title.startsWith(QStringLiteral("Temperatures")));
-  // Then °C before rpm, in the input's own unit whatever the window's unit.
+  // Then the temperatures before rpm; temperatures in the unit the window shows (°F here).
   const HistoryGraph& degrees = data.graphs[3];
   const HistoryGraph& fans = data.graphs[4];
-  EXPECT_EQ(degrees.title, QString::fromUtf8("Chosen inputs in \xC2\xB0" "C"));
-  EXPECT_EQ(degrees.unit, QString::fromUtf8("\xC2\xB0" "C"));
+  EXPECT_EQ(degrees.title, QString::fromUtf8("Chosen inputs in \xC2\xB0" "F"));
+  EXPECT_EQ(degrees.unit, QString::fromUtf8("\xC2\xB0" "F"));
   EXPECT_EQ(fans.title, QStringLiteral("Chosen inputs in rpm"));
   ASSERT_EQ(degrees.lines.size(), 2u);
   ASSERT_EQ(fans.lines.size(), 1u);
@@ -391,7 +391,7 @@ TEST_P(InputGraphs, OneGraphPerUnitAfterTheThreeWithLinesBrokenWhereThereWasNoDa
       }
     }
   }
-  EXPECT_EQ(ValuesOf(degrees.lines[1]).front(), 45.0);
+  EXPECT_EQ(ValuesOf(degrees.lines[1]).front(), 113.0);  // 45 °C
   EXPECT_EQ(ValuesOf(fans.lines[0]).front(), 1200.0);
   EXPECT_EQ(degrees.lines[0].runs.size(), c.systinRuns);
   if (!c.systinPoints.empty()) {
@@ -403,6 +403,15 @@ TEST_P(InputGraphs, OneGraphPerUnitAfterTheThreeWithLinesBrokenWhereThereWasNoDa
   const std::size_t expected = c.holeFrom > c.holeTo ? 2 : 1;
   EXPECT_EQ(degrees.lines[1].runs.size(), expected);
   EXPECT_EQ(fans.lines[0].runs.size(), expected);
+  // Under Celsius the same inputs keep their own unit.
+  HistoryView celsius = view;
+  celsius.celsius = true;
+  HistoryChartData inCelsius = MakeHistoryChartData({SampleAt(10 * kSecond, 40)}, celsius);
+  AddInputGraphs(inCelsius, ChosenInputs(PeriodMs(c.period), c.stepMs, c.holeFrom, c.holeTo), celsius);
+  ASSERT_EQ(inCelsius.graphs.size(), 5u);
+  EXPECT_EQ(inCelsius.graphs[3].unit, QString::fromUtf8("\xC2\xB0" "C"));
+  EXPECT_EQ(ValuesOf(inCelsius.graphs[3].lines[1]).front(), 45.0);
+  EXPECT_EQ(ValuesOf(inCelsius.graphs[4].lines[0]).front(), 1200.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
