@@ -180,9 +180,12 @@ TEST_P(WindowPlacement, AppearsInPlaceAndOnTheScreen) {
     const QPoint shown = leftBottom(*window);
     desktop.sendCloseRequest(*window);
     ASSERT_TRUE(desktop.waitForViewable(kMain, 5000));
-    QThread::msleep(200);
-    EXPECT_TRUE(settings().contains("MiniPos_LEFT=" + QByteArray::number(shown.x()) + "\r\n"));
-    EXPECT_TRUE(settings().contains("MiniPos_BOTTOM=" + QByteArray::number(shown.y()) + "\r\n"));
+    // The file is written beside the switch of windows: on a loaded machine a moment later.
+    const QByteArray left = "MiniPos_LEFT=" + QByteArray::number(shown.x()) + "\r\n";
+    const QByteArray bottom = "MiniPos_BOTTOM=" + QByteArray::number(shown.y()) + "\r\n";
+    for (int i = 0; i < 50 && !(settings().contains(left) && settings().contains(bottom)); ++i) QThread::msleep(100);
+    EXPECT_TRUE(settings().contains(left)) << settings().toStdString();
+    EXPECT_TRUE(settings().contains(bottom)) << settings().toStdString();
   }
   auto main = desktop.findWindow(kMain);
   ASSERT_TRUE(main);
