@@ -8,6 +8,9 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "Alarms.h"
 #include "Components.h"
@@ -23,6 +26,25 @@ constexpr int kSoundPollMs = 500;
 
 // Set by QueueAlarmBox (any thread), cleared on the GUI thread when the box is closed.
 std::array<std::atomic<bool>, kReadingCount> pending{};
+// The same for the inputs' alarms, by stable key.
+std::mutex pendingInputsMutex;
+std::set<std::string> pendingInputs;
+
+// Marks the request's alarm pending; false when it was already.
+bool MarkPending(const AlarmBoxRequest& request) {
+  if (request.inputKey.empty()) return !pending[IndexOf(request.id)].exchange(true);
+  const std::lock_guard<std::mutex> lock(pendingInputsMutex);
+  return pendingInputs.insert(request.inputKey).second;
+}
+
+void ClearPending(const AlarmBoxRequest& request) {
+  if (request.inputKey.empty()) {
+    pending[IndexOf(request.id)].store(false);
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(pendingInputsMutex);
+  pendingInputs.erase(request.inputKey);
+}
 
 // The GUI thread's side: the alarms waiting for their turn and whether one is under way.
 struct Turns {
@@ -41,7 +63,7 @@ void finishTurn(const AlarmBoxRequest& request) {
   // Save in the dialog sees either both armed or both disarmed.
   if (request.armed != nullptr) request.armed->store(false);
   if (request.dialogBox != nullptr) request.dialogBox->setChecked(false);
-  pending[IndexOf(request.id)].store(false);
+  ClearPending(request);
   turns().busy = false;
   nextTurn();
 }
@@ -89,8 +111,13 @@ class Boxes final : public AlarmDesk {
  public:
   bool Pending(ReadingId id) const override { return pending[IndexOf(id)].load(); }
 
+  bool PendingInput(const std::string& inputKey) const override {
+    const std::lock_guard<std::mutex> lock(pendingInputsMutex);
+    return pendingInputs.count(inputKey) != 0;
+  }
+
   bool Queue(AlarmBoxRequest request) override {
-    if (pending[IndexOf(request.id)].exchange(true)) return false;
+    if (!MarkPending(request)) return false;
     platform::postToGui(QCoreApplication::instance(), [request = std::move(request)]() mutable {
       turns().waiting.push_back(std::move(request));
       nextTurn();

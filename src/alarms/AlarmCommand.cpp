@@ -15,6 +15,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "GuiThread.h"
 
@@ -64,6 +68,9 @@ constexpr int kGroupPollMs = 100;
 
 // Set by StartAlarmCommand (any thread), cleared on the GUI thread when the command is over.
 std::array<std::atomic<bool>, kReadingCount> running{};
+// The same for the inputs' alarms, by stable key.
+std::mutex runningInputsMutex;
+std::set<std::string> runningInputs;
 
 bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
 
@@ -71,8 +78,10 @@ bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH
 // process group (the program's pid), its time limit.
 class CommandRun final : public QObject {
  public:
-  CommandRun(ReadingId id, AlarmCommandCall call, int timeoutSeconds, std::function<void(const QString&)> onFailure)
-      : QObject(QCoreApplication::instance()), id_(id), call_(std::move(call)), timeoutSeconds_(timeoutSeconds),
+  // inputKey empty: the reading's command, else the input's.
+  CommandRun(ReadingId id, std::string inputKey, AlarmCommandCall call, int timeoutSeconds,
+             std::function<void(const QString&)> onFailure)
+      : QObject(QCoreApplication::instance()), id_(id), inputKey_(std::move(inputKey)), call_(std::move(call)), timeoutSeconds_(timeoutSeconds),
         onFailure_(std::move(onFailure)) {}
 
   void Start();
@@ -100,6 +109,7 @@ class CommandRun final : public QObject {
   void Release();
 
   ReadingId id_;
+  std::string inputKey_;
   AlarmCommandCall call_;
   int timeoutSeconds_;
   std::function<void(const QString&)> onFailure_;
@@ -114,6 +124,7 @@ class CommandRun final : public QObject {
 
 // The commands under way, by reading; GUI thread only.
 std::array<CommandRun*, kReadingCount> runs{};
+std::map<std::string, CommandRun*> inputRuns;
 
 void CommandRun::Start() {
   const QString program = QString::fromStdString(call_.argv.front());
@@ -184,8 +195,14 @@ void CommandRun::OverTime() {
 void CommandRun::Release() {
   limit_.stop();
   poll_.stop();
-  running[IndexOf(id_)].store(false);
-  if (runs[IndexOf(id_)] == this) runs[IndexOf(id_)] = nullptr;
+  if (inputKey_.empty()) {
+    running[IndexOf(id_)].store(false);
+    if (runs[IndexOf(id_)] == this) runs[IndexOf(id_)] = nullptr;
+  } else {
+    if (const auto it = inputRuns.find(inputKey_); it != inputRuns.end() && it->second == this) inputRuns.erase(it);
+    const std::lock_guard<std::mutex> lock(runningInputsMutex);
+    runningInputs.erase(inputKey_);
+  }
   deleteLater();
 }
 
@@ -198,22 +215,48 @@ bool StartAlarmCommand(ReadingId id, AlarmCommandCall call, int timeoutSeconds,
   if (running[IndexOf(id)].exchange(true)) return false;
   platform::postToGui(QCoreApplication::instance(),
                       [id, call = std::move(call), timeoutSeconds, onFailure = std::move(onFailure)]() mutable {
-                        auto* run = new CommandRun(id, std::move(call), timeoutSeconds, std::move(onFailure));
+                        auto* run = new CommandRun(id, {}, std::move(call), timeoutSeconds, std::move(onFailure));
                         runs[IndexOf(id)] = run;
                         run->Start();
                       });
   return true;
 }
 
+bool AlarmCommandRunning(const std::string& inputKey) {
+  const std::lock_guard<std::mutex> lock(runningInputsMutex);
+  return runningInputs.count(inputKey) != 0;
+}
+
+bool StartAlarmCommand(const std::string& inputKey, AlarmCommandCall call, int timeoutSeconds,
+                       std::function<void(const QString& failure)> onFailure) {
+  {
+    const std::lock_guard<std::mutex> lock(runningInputsMutex);
+    if (!runningInputs.insert(inputKey).second) return false;
+  }
+  platform::postToGui(QCoreApplication::instance(), [inputKey, call = std::move(call), timeoutSeconds,
+                                                     onFailure = std::move(onFailure)]() mutable {
+    auto* run = new CommandRun(ReadingId::CpuTemp, inputKey, std::move(call), timeoutSeconds, std::move(onFailure));
+    inputRuns[inputKey] = run;
+    run->Start();
+  });
+  return true;
+}
+
 void EndAlarmCommands() {
   std::vector<CommandRun*> left;
-  for (CommandRun*& run : runs) {
-    if (run == nullptr) continue;
+  const auto endRun = [&left](CommandRun* run) {
     run->Silence();
     if (run->Group() > 0) ::kill(-run->Group(), SIGTERM);
     left.push_back(run);
+  };
+  for (CommandRun*& run : runs) {
+    if (run == nullptr) continue;
+    endRun(run);
     run = nullptr;
   }
+  for (auto& [key, run] : inputRuns)
+    if (run != nullptr) endRun(run);
+  inputRuns.clear();
   // A grace to end on SIGTERM, as at the time limit, then SIGKILL to whatever is left.
   QElapsedTimer grace;
   grace.start();
@@ -231,4 +274,6 @@ void EndAlarmCommands() {
     delete run;  // its QProcess waits for the killed program
   }
   for (auto& flag : running) flag.store(false);
+  const std::lock_guard<std::mutex> lock(runningInputsMutex);
+  runningInputs.clear();
 }
