@@ -111,6 +111,14 @@ std::optional<double> LimitOf(const std::vector<std::pair<std::string, std::opti
   return std::nullopt;
 }
 
+// The value as the input's unit shows it ("26.0 °C"): a limit of 26 is reached by what reads
+// 26.0, whatever binary fraction below it the driver's value became.
+std::optional<double> Shown(std::optional<double> value, InputUnit unit) {
+  if (!value) return value;
+  const double scale = std::pow(10.0, UnitDecimals(unit));
+  return std::round(*value * scale) / scale;
+}
+
 std::string LowerKey(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -126,7 +134,9 @@ std::vector<InputAlarmEvent> AlarmPolicy::EvaluateInputs(const SensorInputs& inp
   const SensorInputLayout& layout = *inputs.layout;
   for (std::size_t i = 0; i < layout.inputs.size() && i < inputs.values.size(); ++i) {
     const SensorInputInfo& info = layout.inputs[i];
-    const SensorInputValue& v = inputs.values[i];
+    const SensorInputValue& raw = inputs.values[i];
+    SensorInputValue v = raw;
+    v.value = Shown(raw.value, info.unit);
     std::string key = layout.devices[info.device].chip + "/" + info.name;
     const std::string lower = LowerKey(key);
     const std::optional<double> high = LimitOf(options.high, lower);
@@ -140,11 +150,11 @@ std::vector<InputAlarmEvent> AlarmPolicy::EvaluateInputs(const SensorInputs& inp
     // What is reached this cycle, the first cause that holds.
     std::optional<InputAlarmEvent> event;
     const auto reach = [&](InputAlarmCause cause, std::optional<double> limit) {
-      if (!event) event = InputAlarmEvent{i, key, cause, v.value, limit};
+      if (!event) event = InputAlarmEvent{i, key, cause, raw.value, limit};
     };
-    if (v.value && high && *v.value > *high) reach(InputAlarmCause::High, high);
+    if (v.value && high && *v.value >= *high) reach(InputAlarmCause::High, high);
     if (v.value && low && *v.value < *low) reach(InputAlarmCause::Low, low);
-    if (options.chipLimits && v.Critical()) reach(InputAlarmCause::Crit, v.crit);
+    if (options.chipLimits && raw.Critical()) reach(InputAlarmCause::Crit, v.crit);
     if (options.chipLimits && v.alarm) reach(InputAlarmCause::ChipFlag, std::nullopt);
 
     if (track.fired) {
@@ -153,10 +163,10 @@ std::vector<InputAlarmEvent> AlarmPolicy::EvaluateInputs(const SensorInputs& inp
         return info.unit == InputUnit::Celsius && options.rearmC >= 0 ? double(options.rearmC)
                                                                       : std::fabs(limit) * 0.05;
       };
-      bool inside = v.value.has_value() && !(options.chipLimits && (v.alarm || v.Critical()));
-      if (inside && high) inside = *v.value <= *high - margin(*high);
+      bool inside = v.value.has_value() && !(options.chipLimits && (v.alarm || raw.Critical()));
+      if (inside && high) inside = *v.value < *high && *v.value <= *high - margin(*high);
       if (inside && low) inside = *v.value >= *low + margin(*low);
-      if (inside && options.chipLimits && v.crit) inside = *v.value <= *v.crit - margin(*v.crit);
+      if (inside && options.chipLimits && v.crit) inside = *v.value < *v.crit && *v.value <= *v.crit - margin(*v.crit);
       if (inside) track.fired = false;
     }
     if (Held(track, event.has_value(), options.delay, now) && !track.fired) {

@@ -90,8 +90,8 @@ class AlarmPolicy {
   // readings: the CPU temperature already corrected by the user's adjustment.
   AlarmDecision Evaluate(const Readings& readings, const AlarmPolicyOptions& options);
 
-  // The inputs' alarms, each its own: an input whose value is over its high limit, under its
-  // low limit, or (with chipLimits) at or over its crit or flagged by its chip, for the whole
+  // The inputs' alarms, each its own: an input whose value is at or over its high limit (as
+  // the temperature limits are reached), under its low limit, or (with chipLimits) at or over its crit or flagged by its chip, for the whole
   // delay, fires once, in the layout's order. It is ready again once its value is back inside
   // its limits by the margin (rearmC degrees for a temperature when set, else 5 % of the
   // limit's size) and its chip's flag is clear. An input without a value (n/a) reaches no

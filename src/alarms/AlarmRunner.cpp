@@ -92,7 +92,7 @@ InputAlarmTexts MakeInputAlarmTexts(const SensorInputLayout& layout, const Input
   t.limit = event.limit ? InputNumber(event.limit, info.unit) : std::string("flag");
   const char* words = nullptr;
   switch (event.cause) {
-    case InputAlarmCause::High: words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 is over its limit: %3 (limit %4) !!!"); break;
+    case InputAlarmCause::High: words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 has reached its limit: %3 (limit %4) !!!"); break;
     case InputAlarmCause::Low: words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 is under its limit: %3 (limit %4) !!!"); break;
     case InputAlarmCause::Crit:
       words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 has reached its critical value: %3 (critical %4) !!!");

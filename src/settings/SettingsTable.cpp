@@ -55,8 +55,9 @@ constexpr std::array kSettings{
                 "arguments; read only from a settings file that is the user's own.",
                 "empty: none"},
     SettingSpec{"Limit.CHIP/INPUT",
-                "An alarm limit on any input by its stable key, in the input's own unit (degrees Celsius for "
-                "temperatures): HIGH or high:HIGH, low:LOW, or LOW..HIGH, e.g. Limit.nct6798-isa-0290/fan2=low:400.",
+                "An alarm on any input by its stable key when its value is at or over HIGH or under LOW, in the "
+                "input's own unit (degrees Celsius for temperatures): HIGH or high:HIGH, low:LOW, or LOW..HIGH, "
+                "e.g. Limit.nct6798-isa-0290/fan2=low:400.",
                 "none"},
     SettingSpec{"ChipLimits",
                 "True: an input flagged by its chip's alarm, or at or over its crit, raises an alarm.", "False"},

@@ -133,8 +133,9 @@ bool AnyBoxPending();
 
 class RunnerThread final : public TThread {
  public:
-  RunnerThread(AlarmTargets targets, std::vector<Readings> passes, int pauseMs = 0)
-      : targets_(std::move(targets)), passes_(std::move(passes)), pauseMs_(pauseMs), runner_([this] { return now_; }) {
+  RunnerThread(AlarmTargets targets, std::vector<Readings> passes, int pauseMs = 0, std::vector<SensorInputs> inputs = {})
+      : targets_(std::move(targets)), passes_(std::move(passes)), inputs_(std::move(inputs)), pauseMs_(pauseMs),
+        runner_([this] { return now_; }) {
     Start();
   }
   ~RunnerThread() override {
@@ -144,9 +145,9 @@ class RunnerThread final : public TThread {
 
  protected:
   void Execute() override {
-    for (const Readings& pass : passes_) {
+    for (std::size_t i = 0; i < passes_.size(); ++i) {
       if (Terminated()) return;
-      runner_.Check(*this, targets_, pass);
+      runner_.Check(*this, targets_, passes_[i], i < inputs_.size() ? inputs_[i] : SensorInputs{});
       now_ += std::chrono::seconds(1);
       // A user who closes every box at once: the next pass comes after the boxes are closed.
       while (!Terminated() && AnyBoxPending()) Sleep(5);
@@ -157,15 +158,36 @@ class RunnerThread final : public TThread {
  private:
   AlarmTargets targets_;
   std::vector<Readings> passes_;
+  std::vector<SensorInputs> inputs_;
   int pauseMs_;
   AlarmPolicy::TimePoint now_{};
   AlarmRunner runner_;
 };
 
+// The inputs of the tests' sensor device.
+constexpr const char* kBoardTemp = "nct6798-isa-0290/temp2";
+constexpr const char* kBoardFan = "nct6798-isa-0290/fan2";
+
 bool AnyBoxPending() {
   for (const ReadingInfo& info : kReadingTable)
     if (AlarmBoxPending(info.id)) return true;
-  return false;
+  return AlarmBoxPending(std::string(kBoardTemp)) || AlarmBoxPending(std::string(kBoardFan));
+}
+
+// A board chip's temperature and fan with the given values.
+SensorInputs BoardInputs(double tempC, double fanRpm) {
+  static const auto layout = [] {
+    auto l = std::make_shared<SensorInputLayout>();
+    l->devices = {{"nct6798-isa-0290", "nct6798", "", "", "Mainboard (nct6798)"}};
+    l->inputs = {{0, "temp2", "CPUTIN", InputUnit::Celsius}, {0, "fan2", "", InputUnit::Rpm}};
+    return std::shared_ptr<const SensorInputLayout>(l);
+  }();
+  SensorInputs inputs;
+  inputs.layout = layout;
+  inputs.values.resize(2);
+  inputs.values[0].value = tempC;
+  inputs.values[1].value = fanRpm;
+  return inputs;
 }
 
 // The warning box's text for a temperature alarm, with its value line (Celsius).
@@ -203,16 +225,17 @@ class RunnerTest : public testing::Test {
   void TearDown() override {
     platform::setBoxHook({});
     LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
+    LoadInputAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
   }
   static TAsciiIniFile TAsciiIniFileFromText(const std::string& keys) {
     return TAsciiIniFile::FromText("VARNO.INI", "[Settings]\n" + keys);
   }
-  void run(std::vector<Readings> passes, int pauseMs = 0) {
+  void run(std::vector<Readings> passes, int pauseMs = 0, std::vector<SensorInputs> inputs = {}) {
     AlarmTargets t;
     t.CPUEnBox = &cpuBox;
     t.MBEnBox = &mbBox;
     t.Notice = [this](const QString& text) { notices << text; };
-    RunnerThread thread(t, std::move(passes), pauseMs);
+    RunnerThread thread(t, std::move(passes), pauseMs, std::move(inputs));
     thread.WaitFor();
     EXPECT_TRUE(WaitUntil([] { return !AnyBoxPending(); }));
     QCoreApplication::processEvents();
@@ -232,6 +255,43 @@ TEST_F(RunnerTest, WithoutKeysThePlainAlarmRunsAndIsLogged) {
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_FALSE(cpuBox.isChecked());
   EXPECT_EQ(logWhat(), QStringList{QStringLiteral("cpu_temp  85 \u00B0C  limit 85 \u00B0C  box")});
+}
+
+TEST_F(RunnerTest, InputAlarmsEachGetTheirOwnBoxAfterTheReadings) {
+  LoadInputAlarmSettings(TAsciiIniFileFromText(std::string("Limit.") + kBoardFan + "=low:400\nLimit." + kBoardTemp +
+                                               "=85\n"),
+                         AlarmSettings);
+  // The CPU's plain alarm and both inputs in the first pass; the fan comes back, then stops.
+  run({Hot(90), Hot(40), Hot(40), Hot(40)}, 0,
+      {BoardInputs(86, 350), BoardInputs(86, 350), BoardInputs(86, 1200), BoardInputs(86, 0)});
+  const QString tempBox = QStringLiteral("CPUTIN on Mainboard (nct6798) has reached its limit: 86.0 \u00B0C (limit 85.0 \u00B0C) !!!");
+  const QString fanBox = QStringLiteral("fan2 on Mainboard (nct6798) is under its limit: %1 rpm (limit 400 rpm) !!!");
+  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), tempBox, fanBox.arg(350), fanBox.arg(0)}));
+  EXPECT_EQ(logWhat(), (QStringList{QStringLiteral("cpu_temp  90 \u00B0C  limit 85 \u00B0C  box"),
+                                    QStringLiteral("nct6798-isa-0290/temp2 CPUTIN (Mainboard (nct6798))  86.0 \u00B0C  "
+                                                   "limit 85.0 \u00B0C  box"),
+                                    QStringLiteral("nct6798-isa-0290/fan2 fan2 (Mainboard (nct6798))  350 rpm  limit 400 rpm  box"),
+                                    QStringLiteral("nct6798-isa-0290/fan2 fan2 (Mainboard (nct6798))  0 rpm  limit 400 rpm  box")}));
+  // An input's alarm has no switch: the readings' switches are as the CPU's alarm left them.
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_TRUE(Settings.MBEn.load());
+}
+
+TEST_F(RunnerTest, InputAlarmsAreLookedAtOnlyWithTheirKeys) {
+  // The chip flags the fan and the temperature is over any limit, but no key asks.
+  SensorInputs flagged = BoardInputs(120, 0);
+  flagged.values[1].alarm = true;
+  flagged.values[0].crit = 100;
+  run({Hot(40)}, 0, {flagged});
+  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_TRUE(TheAlarmLog().Lines().empty());
+
+  LoadInputAlarmSettings(TAsciiIniFileFromText("ChipLimits=True\n"), AlarmSettings);
+  run({Hot(40)}, 0, {flagged});
+  EXPECT_EQ(boxes, (QStringList{
+                       QStringLiteral("CPUTIN on Mainboard (nct6798) has reached its critical value: 120.0 \u00B0C "
+                                      "(critical 100.0 \u00B0C) !!!"),
+                       QStringLiteral("fan2 on Mainboard (nct6798) is flagged by its chip: 0 rpm !!!")}));
 }
 
 TEST_F(RunnerTest, DelayAndRearmWithBoxAndSwitch) {
