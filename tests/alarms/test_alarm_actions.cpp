@@ -277,6 +277,17 @@ TEST_F(RunnerTest, InputAlarmsEachGetTheirOwnBoxAfterTheReadings) {
   EXPECT_TRUE(Settings.MBEn.load());
 }
 
+TEST_F(RunnerTest, InputLimitsStayInCelsiusWithFahrenheitShown) {
+  // The Sensors window shows its inputs in their own units: a limit of 85 is 85 °C, never 85 °F,
+  // and the box says so whatever MesUnits says.
+  Settings.MesUnits = false;
+  Settings.CPUEn = false;
+  LoadInputAlarmSettings(TAsciiIniFileFromText(std::string("Limit.") + kBoardTemp + "=85\n"), AlarmSettings);
+  run({Hot(40), Hot(40)}, 0, {BoardInputs(84.5, 1200), BoardInputs(85, 1200)});
+  EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                       "CPUTIN on Mainboard (nct6798) has reached its limit: 85.0 \u00B0C (limit 85.0 \u00B0C) !!!")});
+}
+
 TEST_F(RunnerTest, InputAlarmsAreLookedAtOnlyWithTheirKeys) {
   // The chip flags the fan and the temperature is over any limit, but no key asks.
   SensorInputs flagged = BoardInputs(120, 0);
@@ -454,4 +465,21 @@ TEST_F(StubbornCommandTest, EndedWithTheProgramEvenWhenItIgnoresSigterm) {
       << LiveInGroup(starts().front()) << " left in the group";
   EXPECT_EQ(starts().size(), 1u);
 }
+
+TEST_F(HangingCommandTest, OnePerInputBesideTheReadingsAndAllEndedAtTheEnd) {
+  const auto call = MakeAlarmCommandCall(script.toStdString(), kBoardFan, "350", "400");
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(StartAlarmCommand(std::string(kBoardFan), *call, 30, nullptr));
+  EXPECT_FALSE(StartAlarmCommand(std::string(kBoardFan), *call, 30, nullptr)) << "a second one of the same input";
+  EXPECT_TRUE(StartAlarmCommand(std::string(kBoardTemp), *call, 30, nullptr)) << "another input's";
+  EXPECT_TRUE(StartAlarmCommand(ReadingId::FanCpu, *call, 30, nullptr)) << "a reading's";
+  EXPECT_TRUE(AlarmCommandRunning(std::string(kBoardFan)));
+  ASSERT_TRUE(WaitUntil([this] { return liveGroups() == 3; }, 15000));
+  EndAlarmCommands();
+  EXPECT_TRUE(WaitUntil([this] { return liveGroups() == 0; }, 1000)) << liveGroups() << " groups left";
+  EXPECT_FALSE(AlarmCommandRunning(std::string(kBoardFan)));
+  EXPECT_FALSE(AlarmCommandRunning(std::string(kBoardTemp)));
+  EXPECT_EQ(starts().size(), 3u);
+}
+
 }  // namespace
