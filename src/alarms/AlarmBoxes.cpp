@@ -9,7 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 #include "Alarms.h"
@@ -26,24 +26,20 @@ constexpr int kSoundPollMs = 500;
 
 // Set by QueueAlarmBox (any thread), cleared on the GUI thread when the box is closed.
 std::array<std::atomic<bool>, kReadingCount> pending{};
-// The same for the inputs' alarms, by stable key.
+// The same for the inputs' alarms: one flag per input key, made on first use and kept (there
+// are as many as inputs with an alarm). The GUI thread only ever touches a flag itself.
 std::mutex pendingInputsMutex;
-std::set<std::string> pendingInputs;
+std::map<std::string, std::unique_ptr<std::atomic<bool>>> pendingInputs;
 
-// Marks the request's alarm pending; false when it was already.
-bool MarkPending(const AlarmBoxRequest& request) {
-  if (request.inputKey.empty()) return !pending[IndexOf(request.id)].exchange(true);
+std::atomic<bool>& PendingFlagOf(const std::string& inputKey) {
   const std::lock_guard<std::mutex> lock(pendingInputsMutex);
-  return pendingInputs.insert(request.inputKey).second;
+  auto& flag = pendingInputs[inputKey];
+  if (!flag) flag = std::make_unique<std::atomic<bool>>(false);
+  return *flag;
 }
 
-void ClearPending(const AlarmBoxRequest& request) {
-  if (request.inputKey.empty()) {
-    pending[IndexOf(request.id)].store(false);
-    return;
-  }
-  const std::lock_guard<std::mutex> lock(pendingInputsMutex);
-  pendingInputs.erase(request.inputKey);
+std::atomic<bool>& PendingFlag(const AlarmBoxRequest& request) {
+  return request.inputKey.empty() ? pending[IndexOf(request.id)] : PendingFlagOf(request.inputKey);
 }
 
 // The GUI thread's side: the alarms waiting for their turn and whether one is under way.
@@ -63,7 +59,7 @@ void finishTurn(const AlarmBoxRequest& request) {
   // Save in the dialog sees either both armed or both disarmed.
   if (request.armed != nullptr) request.armed->store(false);
   if (request.dialogBox != nullptr) request.dialogBox->setChecked(false);
-  ClearPending(request);
+  request.pendingFlag->store(false);
   turns().busy = false;
   nextTurn();
 }
@@ -111,13 +107,12 @@ class Boxes final : public AlarmDesk {
  public:
   bool Pending(ReadingId id) const override { return pending[IndexOf(id)].load(); }
 
-  bool PendingInput(const std::string& inputKey) const override {
-    const std::lock_guard<std::mutex> lock(pendingInputsMutex);
-    return pendingInputs.count(inputKey) != 0;
-  }
+  bool PendingInput(const std::string& inputKey) const override { return PendingFlagOf(inputKey).load(); }
 
   bool Queue(AlarmBoxRequest request) override {
-    if (!MarkPending(request)) return false;
+    std::atomic<bool>& flag = PendingFlag(request);
+    if (flag.exchange(true)) return false;
+    request.pendingFlag = &flag;
     platform::postToGui(QCoreApplication::instance(), [request = std::move(request)]() mutable {
       turns().waiting.push_back(std::move(request));
       nextTurn();

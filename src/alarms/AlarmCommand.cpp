@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <set>
+#include <memory>
 #include <utility>
 
 #include "GuiThread.h"
@@ -68,9 +68,17 @@ constexpr int kGroupPollMs = 100;
 
 // Set by StartAlarmCommand (any thread), cleared on the GUI thread when the command is over.
 std::array<std::atomic<bool>, kReadingCount> running{};
-// The same for the inputs' alarms, by stable key.
+// The same for the inputs' alarms: one flag per input key, made on first use and kept. The
+// GUI thread only ever touches a flag itself.
 std::mutex runningInputsMutex;
-std::set<std::string> runningInputs;
+std::map<std::string, std::unique_ptr<std::atomic<bool>>> runningInputs;
+
+std::atomic<bool>& RunningFlagOf(const std::string& inputKey) {
+  const std::lock_guard<std::mutex> lock(runningInputsMutex);
+  auto& flag = runningInputs[inputKey];
+  if (!flag) flag = std::make_unique<std::atomic<bool>>(false);
+  return *flag;
+}
 
 bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
 
@@ -79,9 +87,9 @@ bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH
 class CommandRun final : public QObject {
  public:
   // inputKey empty: the reading's command, else the input's.
-  CommandRun(ReadingId id, std::string inputKey, AlarmCommandCall call, int timeoutSeconds,
-             std::function<void(const QString&)> onFailure)
-      : QObject(QCoreApplication::instance()), id_(id), inputKey_(std::move(inputKey)), call_(std::move(call)), timeoutSeconds_(timeoutSeconds),
+  CommandRun(ReadingId id, std::string inputKey, std::atomic<bool>& running, AlarmCommandCall call,
+             int timeoutSeconds, std::function<void(const QString&)> onFailure)
+      : QObject(QCoreApplication::instance()), id_(id), inputKey_(std::move(inputKey)), running_(running), call_(std::move(call)), timeoutSeconds_(timeoutSeconds),
         onFailure_(std::move(onFailure)) {}
 
   void Start();
@@ -110,6 +118,7 @@ class CommandRun final : public QObject {
 
   ReadingId id_;
   std::string inputKey_;
+  std::atomic<bool>& running_;  // this command's flag: set while it runs
   AlarmCommandCall call_;
   int timeoutSeconds_;
   std::function<void(const QString&)> onFailure_;
@@ -196,13 +205,11 @@ void CommandRun::Release() {
   limit_.stop();
   poll_.stop();
   if (inputKey_.empty()) {
-    running[IndexOf(id_)].store(false);
     if (runs[IndexOf(id_)] == this) runs[IndexOf(id_)] = nullptr;
-  } else {
-    if (const auto it = inputRuns.find(inputKey_); it != inputRuns.end() && it->second == this) inputRuns.erase(it);
-    const std::lock_guard<std::mutex> lock(runningInputsMutex);
-    runningInputs.erase(inputKey_);
+  } else if (const auto it = inputRuns.find(inputKey_); it != inputRuns.end() && it->second == this) {
+    inputRuns.erase(it);
   }
+  running_.store(false);
   deleteLater();
 }
 
@@ -215,27 +222,23 @@ bool StartAlarmCommand(ReadingId id, AlarmCommandCall call, int timeoutSeconds,
   if (running[IndexOf(id)].exchange(true)) return false;
   platform::postToGui(QCoreApplication::instance(),
                       [id, call = std::move(call), timeoutSeconds, onFailure = std::move(onFailure)]() mutable {
-                        auto* run = new CommandRun(id, {}, std::move(call), timeoutSeconds, std::move(onFailure));
+                        auto* run = new CommandRun(id, {}, running[IndexOf(id)], std::move(call), timeoutSeconds,
+                                                   std::move(onFailure));
                         runs[IndexOf(id)] = run;
                         run->Start();
                       });
   return true;
 }
 
-bool AlarmCommandRunning(const std::string& inputKey) {
-  const std::lock_guard<std::mutex> lock(runningInputsMutex);
-  return runningInputs.count(inputKey) != 0;
-}
+bool AlarmCommandRunning(const std::string& inputKey) { return RunningFlagOf(inputKey).load(); }
 
 bool StartAlarmCommand(const std::string& inputKey, AlarmCommandCall call, int timeoutSeconds,
                        std::function<void(const QString& failure)> onFailure) {
-  {
-    const std::lock_guard<std::mutex> lock(runningInputsMutex);
-    if (!runningInputs.insert(inputKey).second) return false;
-  }
-  platform::postToGui(QCoreApplication::instance(), [inputKey, call = std::move(call), timeoutSeconds,
+  std::atomic<bool>& flag = RunningFlagOf(inputKey);
+  if (flag.exchange(true)) return false;
+  platform::postToGui(QCoreApplication::instance(), [inputKey, &flag, call = std::move(call), timeoutSeconds,
                                                      onFailure = std::move(onFailure)]() mutable {
-    auto* run = new CommandRun(ReadingId::CpuTemp, inputKey, std::move(call), timeoutSeconds, std::move(onFailure));
+    auto* run = new CommandRun(ReadingId::CpuTemp, inputKey, flag, std::move(call), timeoutSeconds, std::move(onFailure));
     inputRuns[inputKey] = run;
     run->Start();
   });
@@ -275,5 +278,5 @@ void EndAlarmCommands() {
   }
   for (auto& flag : running) flag.store(false);
   const std::lock_guard<std::mutex> lock(runningInputsMutex);
-  runningInputs.clear();
+  for (auto& [key, flag] : runningInputs) flag->store(false);
 }

@@ -27,6 +27,8 @@ struct AlarmBoxRequest {
   TAudioDevice* device = nullptr;
   std::atomic<bool>* armed = nullptr;
   TCheckBox* dialogBox = nullptr;
+  // Set by the desk as it queues the request: its alarm's pending flag, cleared when the box is closed.
+  std::atomic<bool>* pendingFlag = nullptr;
 };
 
 class AlarmDesk {

@@ -63,57 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"prog \"open", std::nullopt}, SplitCase{"", std::nullopt}, SplitCase{"   ", std::nullopt},
                     SplitCase{"\"\" arg", std::nullopt}));
 
-// A script that records its arguments and the three variables, one per line, then exits with
-// the status given by its first argument.
-class CommandTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    script = dir.filePath("record.sh");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nout=\"$(dirname \"$0\")/calls\"\nstatus=$1\nshift\n"
-            "for a in \"$@\"; do echo \"arg:$a\" >> \"$out\"; done\n"
-            "echo \"env:$VARNO_READING|$VARNO_VALUE|$VARNO_LIMIT\" >> \"$out\"\nexit $status\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  QStringList calls() const {
-    QFile f(dir.filePath("calls"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-  }
-  // Runs the call and waits until the program has ended (its output or its failure is there).
-  void run(const std::string& command, const QStringList& expectFailures) {
-    const auto call = MakeAlarmCommandCall(command, "cpu_temp", "87", "85");
-    ASSERT_TRUE(call);
-    ASSERT_TRUE(StartAlarmCommand(ReadingId::CpuTemp, *call, 30, [this](const QString& text) { failures << text; }));
-    // A process is done when it has reported or left its record, and its reading is free again.
-    QTRY_VERIFY_WITH_TIMEOUT(failures.size() == expectFailures.size() && (failures.size() > 0 || !calls().isEmpty()), 5000);
-    EXPECT_TRUE(WaitUntil([] { return !AlarmCommandRunning(ReadingId::CpuTemp); }));
-    QTest::qWait(100);  // nothing more arrives
-    EXPECT_EQ(failures, expectFailures);
-  }
-  QTemporaryDir dir;
-  QString script;
-  QStringList failures;
-};
-
-TEST_F(CommandTest, GetsKeyValueLimitAsArgumentsAndEnvironment) {
-  run("'" + script.toStdString() + "' 0 \"a b\" '$HOME'", {});
-  EXPECT_EQ(calls(), (QStringList{"arg:a b", "arg:$HOME", "arg:cpu_temp", "arg:87", "arg:85", "env:cpu_temp|87|85"}));
-}
-
-TEST_F(CommandTest, NonZeroExitIsReported) {
-  run(script.toStdString() + " 3", {QStringLiteral("Alarm command failed (exit status 3): ") + script});
-  EXPECT_EQ(calls().size(), 4);
-}
-
-TEST_F(CommandTest, ProgramThatCannotStartIsReported) {
-  const std::string missing = dir.filePath("no-such-program").toStdString();
-  run(missing, {QStringLiteral("Alarm command could not start: ") + QString::fromStdString(missing)});
-}
-
 TEST(AlarmLog, KeepsTheLast200AndFormatsEachLine) {
   AlarmLog log;
   log.setEchoToStderr(false);
@@ -348,6 +297,57 @@ TEST_F(RunnerTest, CommandRunsOncePerAlarmAndItsFailureIsANotice) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("v5 4.50 5.00\n"));
   EXPECT_EQ(boxes, QStringList{"The +5 V supply is out of range: 4.50 V (nominal 5.00 V) !!!"});
+}
+
+// A script that records its arguments and the three variables, one per line, then exits with
+// the status given by its first argument.
+class CommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    script = dir.filePath("record.sh");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nout=\"$(dirname \"$0\")/calls\"\nstatus=$1\nshift\n"
+            "for a in \"$@\"; do echo \"arg:$a\" >> \"$out\"; done\n"
+            "echo \"env:$VARNO_READING|$VARNO_VALUE|$VARNO_LIMIT\" >> \"$out\"\nexit $status\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QStringList calls() const {
+    QFile f(dir.filePath("calls"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  // Runs the call and waits until the program has ended (its output or its failure is there).
+  void run(const std::string& command, const QStringList& expectFailures) {
+    const auto call = MakeAlarmCommandCall(command, "cpu_temp", "87", "85");
+    ASSERT_TRUE(call);
+    ASSERT_TRUE(StartAlarmCommand(ReadingId::CpuTemp, *call, 30, [this](const QString& text) { failures << text; }));
+    // A process is done when it has reported or left its record, and its reading is free again.
+    QTRY_VERIFY_WITH_TIMEOUT(failures.size() == expectFailures.size() && (failures.size() > 0 || !calls().isEmpty()), 5000);
+    EXPECT_TRUE(WaitUntil([] { return !AlarmCommandRunning(ReadingId::CpuTemp); }));
+    QTest::qWait(100);  // nothing more arrives
+    EXPECT_EQ(failures, expectFailures);
+  }
+  QTemporaryDir dir;
+  QString script;
+  QStringList failures;
+};
+
+TEST_F(CommandTest, GetsKeyValueLimitAsArgumentsAndEnvironment) {
+  run("'" + script.toStdString() + "' 0 \"a b\" '$HOME'", {});
+  EXPECT_EQ(calls(), (QStringList{"arg:a b", "arg:$HOME", "arg:cpu_temp", "arg:87", "arg:85", "env:cpu_temp|87|85"}));
+}
+
+TEST_F(CommandTest, NonZeroExitIsReported) {
+  run(script.toStdString() + " 3", {QStringLiteral("Alarm command failed (exit status 3): ") + script});
+  EXPECT_EQ(calls().size(), 4);
+}
+
+TEST_F(CommandTest, ProgramThatCannotStartIsReported) {
+  const std::string missing = dir.filePath("no-such-program").toStdString();
+  run(missing, {QStringLiteral("Alarm command could not start: ") + QString::fromStdString(missing)});
 }
 
 // Processes of a process group that are alive (not zombies), from /proc.
