@@ -148,6 +148,22 @@
         <source>Your MB temperature is out of range !!!</source>
         <translation>Die Mainboard-Temperatur liegt außerhalb des zulässigen Bereichs!</translation>
     </message>
+    <message>
+        <source>%1 on %2 has reached its limit: %3 (limit %4) !!!</source>
+        <translation>%1 auf %2 hat seine Grenze erreicht: %3 (Grenze %4)!</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is under its limit: %3 (limit %4) !!!</source>
+        <translation>%1 auf %2 liegt unter seiner Grenze: %3 (Grenze %4)!</translation>
+    </message>
+    <message>
+        <source>%1 on %2 has reached its critical value: %3 (critical %4) !!!</source>
+        <translation>%1 auf %2 hat seinen kritischen Wert erreicht: %3 (kritisch %4)!</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is flagged by its chip: %3 !!!</source>
+        <translation>%1 auf %2 wird von seinem Chip als Alarm gemeldet: %3!</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>

@@ -148,6 +148,22 @@
         <source>Your MB temperature is out of range !!!</source>
         <translation>La température de la carte mère est hors limites&#xa0;!</translation>
     </message>
+    <message>
+        <source>%1 on %2 has reached its limit: %3 (limit %4) !!!</source>
+        <translation>%1 sur %2 a atteint son seuil&#xa0;: %3 (seuil %4)&#xa0;!</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is under its limit: %3 (limit %4) !!!</source>
+        <translation>%1 sur %2 est sous son seuil&#xa0;: %3 (seuil %4)&#xa0;!</translation>
+    </message>
+    <message>
+        <source>%1 on %2 has reached its critical value: %3 (critical %4) !!!</source>
+        <translation>%1 sur %2 a atteint sa valeur critique&#xa0;: %3 (critique %4)&#xa0;!</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is flagged by its chip: %3 !!!</source>
+        <translation>%1 sur %2 est signalé en alarme par sa puce&#xa0;: %3&#xa0;!</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>

@@ -8,6 +8,9 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <map>
+#include <string>
 
 #include "Alarms.h"
 #include "Components.h"
@@ -23,6 +26,21 @@ constexpr int kSoundPollMs = 500;
 
 // Set by QueueAlarmBox (any thread), cleared on the GUI thread when the box is closed.
 std::array<std::atomic<bool>, kReadingCount> pending{};
+// The same for the inputs' alarms: one flag per input key, made on first use and kept (there
+// are as many as inputs with an alarm). The GUI thread only ever touches a flag itself.
+std::mutex pendingInputsMutex;
+std::map<std::string, std::unique_ptr<std::atomic<bool>>> pendingInputs;
+
+std::atomic<bool>& PendingFlagOf(const std::string& inputKey) {
+  const std::lock_guard<std::mutex> lock(pendingInputsMutex);
+  auto& flag = pendingInputs[inputKey];
+  if (!flag) flag = std::make_unique<std::atomic<bool>>(false);
+  return *flag;
+}
+
+std::atomic<bool>& PendingFlag(const AlarmBoxRequest& request) {
+  return request.inputKey.empty() ? pending[IndexOf(request.id)] : PendingFlagOf(request.inputKey);
+}
 
 // The GUI thread's side: the alarms waiting for their turn and whether one is under way.
 struct Turns {
@@ -41,7 +59,7 @@ void finishTurn(const AlarmBoxRequest& request) {
   // Save in the dialog sees either both armed or both disarmed.
   if (request.armed != nullptr) request.armed->store(false);
   if (request.dialogBox != nullptr) request.dialogBox->setChecked(false);
-  pending[IndexOf(request.id)].store(false);
+  request.pendingFlag->store(false);
   turns().busy = false;
   nextTurn();
 }
@@ -89,8 +107,12 @@ class Boxes final : public AlarmDesk {
  public:
   bool Pending(ReadingId id) const override { return pending[IndexOf(id)].load(); }
 
+  bool PendingInput(const std::string& inputKey) const override { return PendingFlagOf(inputKey).load(); }
+
   bool Queue(AlarmBoxRequest request) override {
-    if (pending[IndexOf(request.id)].exchange(true)) return false;
+    std::atomic<bool>& flag = PendingFlag(request);
+    if (flag.exchange(true)) return false;
+    request.pendingFlag = &flag;
     platform::postToGui(QCoreApplication::instance(), [request = std::move(request)]() mutable {
       turns().waiting.push_back(std::move(request));
       nextTurn();

@@ -15,6 +15,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <utility>
 
 #include "GuiThread.h"
 
@@ -64,6 +68,17 @@ constexpr int kGroupPollMs = 100;
 
 // Set by StartAlarmCommand (any thread), cleared on the GUI thread when the command is over.
 std::array<std::atomic<bool>, kReadingCount> running{};
+// The same for the inputs' alarms: one flag per input key, made on first use and kept. The
+// GUI thread only ever touches a flag itself.
+std::mutex runningInputsMutex;
+std::map<std::string, std::unique_ptr<std::atomic<bool>>> runningInputs;
+
+std::atomic<bool>& RunningFlagOf(const std::string& inputKey) {
+  const std::lock_guard<std::mutex> lock(runningInputsMutex);
+  auto& flag = runningInputs[inputKey];
+  if (!flag) flag = std::make_unique<std::atomic<bool>>(false);
+  return *flag;
+}
 
 bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
 
@@ -71,8 +86,10 @@ bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH
 // process group (the program's pid), its time limit.
 class CommandRun final : public QObject {
  public:
-  CommandRun(ReadingId id, AlarmCommandCall call, int timeoutSeconds, std::function<void(const QString&)> onFailure)
-      : QObject(QCoreApplication::instance()), id_(id), call_(std::move(call)), timeoutSeconds_(timeoutSeconds),
+  // inputKey empty: the reading's command, else the input's.
+  CommandRun(ReadingId id, std::string inputKey, std::atomic<bool>& running, AlarmCommandCall call,
+             int timeoutSeconds, std::function<void(const QString&)> onFailure)
+      : QObject(QCoreApplication::instance()), id_(id), inputKey_(std::move(inputKey)), running_(running), call_(std::move(call)), timeoutSeconds_(timeoutSeconds),
         onFailure_(std::move(onFailure)) {}
 
   void Start();
@@ -100,6 +117,8 @@ class CommandRun final : public QObject {
   void Release();
 
   ReadingId id_;
+  std::string inputKey_;
+  std::atomic<bool>& running_;  // this command's flag: set while it runs
   AlarmCommandCall call_;
   int timeoutSeconds_;
   std::function<void(const QString&)> onFailure_;
@@ -114,6 +133,7 @@ class CommandRun final : public QObject {
 
 // The commands under way, by reading; GUI thread only.
 std::array<CommandRun*, kReadingCount> runs{};
+std::map<std::string, CommandRun*> inputRuns;
 
 void CommandRun::Start() {
   const QString program = QString::fromStdString(call_.argv.front());
@@ -184,8 +204,12 @@ void CommandRun::OverTime() {
 void CommandRun::Release() {
   limit_.stop();
   poll_.stop();
-  running[IndexOf(id_)].store(false);
-  if (runs[IndexOf(id_)] == this) runs[IndexOf(id_)] = nullptr;
+  if (inputKey_.empty()) {
+    if (runs[IndexOf(id_)] == this) runs[IndexOf(id_)] = nullptr;
+  } else if (const auto it = inputRuns.find(inputKey_); it != inputRuns.end() && it->second == this) {
+    inputRuns.erase(it);
+  }
+  running_.store(false);
   deleteLater();
 }
 
@@ -198,22 +222,44 @@ bool StartAlarmCommand(ReadingId id, AlarmCommandCall call, int timeoutSeconds,
   if (running[IndexOf(id)].exchange(true)) return false;
   platform::postToGui(QCoreApplication::instance(),
                       [id, call = std::move(call), timeoutSeconds, onFailure = std::move(onFailure)]() mutable {
-                        auto* run = new CommandRun(id, std::move(call), timeoutSeconds, std::move(onFailure));
+                        auto* run = new CommandRun(id, {}, running[IndexOf(id)], std::move(call), timeoutSeconds,
+                                                   std::move(onFailure));
                         runs[IndexOf(id)] = run;
                         run->Start();
                       });
   return true;
 }
 
+bool AlarmCommandRunning(const std::string& inputKey) { return RunningFlagOf(inputKey).load(); }
+
+bool StartAlarmCommand(const std::string& inputKey, AlarmCommandCall call, int timeoutSeconds,
+                       std::function<void(const QString& failure)> onFailure) {
+  std::atomic<bool>& flag = RunningFlagOf(inputKey);
+  if (flag.exchange(true)) return false;
+  platform::postToGui(QCoreApplication::instance(), [inputKey, &flag, call = std::move(call), timeoutSeconds,
+                                                     onFailure = std::move(onFailure)]() mutable {
+    auto* run = new CommandRun(ReadingId::CpuTemp, inputKey, flag, std::move(call), timeoutSeconds, std::move(onFailure));
+    inputRuns[inputKey] = run;
+    run->Start();
+  });
+  return true;
+}
+
 void EndAlarmCommands() {
   std::vector<CommandRun*> left;
-  for (CommandRun*& run : runs) {
-    if (run == nullptr) continue;
+  const auto endRun = [&left](CommandRun* run) {
     run->Silence();
     if (run->Group() > 0) ::kill(-run->Group(), SIGTERM);
     left.push_back(run);
+  };
+  for (CommandRun*& run : runs) {
+    if (run == nullptr) continue;
+    endRun(run);
     run = nullptr;
   }
+  for (auto& [key, run] : inputRuns)
+    if (run != nullptr) endRun(run);
+  inputRuns.clear();
   // A grace to end on SIGTERM, as at the time limit, then SIGKILL to whatever is left.
   QElapsedTimer grace;
   grace.start();
@@ -231,4 +277,6 @@ void EndAlarmCommands() {
     delete run;  // its QProcess waits for the killed program
   }
   for (auto& flag : running) flag.store(false);
+  const std::lock_guard<std::mutex> lock(runningInputsMutex);
+  for (auto& [key, flag] : runningInputs) flag->store(false);
 }

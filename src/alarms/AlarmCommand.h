@@ -33,6 +33,8 @@ std::optional<AlarmCommandCall> MakeAlarmCommandCall(const std::string& commandT
 // Any thread: true while the command started for this reading runs (its program, or what it
 // left running in its process group).
 bool AlarmCommandRunning(ReadingId id);
+// The same for an input's alarm, by the input's stable key: at most one per input.
+bool AlarmCommandRunning(const std::string& inputKey);
 
 // Any thread: has the GUI thread's event loop start the call for the reading (the caller does
 // not wait), unless a command of the same reading still runs: false then, and nothing is started. The program runs without a shell, in a process group of
@@ -41,6 +43,9 @@ bool AlarmCommandRunning(ReadingId id);
 // kAlarmCommandKillGraceMs later. onFailure hears, on the GUI thread, of a program that cannot
 // be started, that ends with a non-zero status or by a signal, or that ran over its limit.
 bool StartAlarmCommand(ReadingId id, AlarmCommandCall call, int timeoutSeconds,
+                       std::function<void(const QString& failure)> onFailure);
+// The same for an input's alarm, by the input's stable key.
+bool StartAlarmCommand(const std::string& inputKey, AlarmCommandCall call, int timeoutSeconds,
                        std::function<void(const QString& failure)> onFailure);
 
 // GUI thread, as the program ends (after the monitoring thread has stopped): ends the process

@@ -15,6 +15,11 @@ bool AlarmBoxPending(ReadingId id) {
   return d != nullptr && d->Pending(id);
 }
 
+bool AlarmBoxPending(const std::string& inputKey) {
+  const AlarmDesk* d = desk.load(std::memory_order_acquire);
+  return d != nullptr && d->PendingInput(inputKey);
+}
+
 bool QueueAlarmBox(AlarmBoxRequest request) {
   AlarmDesk* d = desk.load(std::memory_order_acquire);
   return d != nullptr && d->Queue(std::move(request));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <optional>
+#include <string>
 
 #include "ReadingTable.h"
 
@@ -18,11 +19,16 @@ class TCheckBox;
 // (either may be null), and the next alarm in the queue takes its turn.
 struct AlarmBoxRequest {
   ReadingId id = ReadingId::CpuTemp;
+  // Set for an input of a sensor device ("nct6798-isa-0290/fan2"): the alarm is that input's,
+  // and id is not looked at.
+  std::string inputKey;
   QString text;
   std::optional<QString> soundFile;
   TAudioDevice* device = nullptr;
   std::atomic<bool>* armed = nullptr;
   TCheckBox* dialogBox = nullptr;
+  // Set by the desk as it queues the request: its alarm's pending flag, cleared when the box is closed.
+  std::atomic<bool>* pendingFlag = nullptr;
 };
 
 class AlarmDesk {
@@ -30,6 +36,11 @@ class AlarmDesk {
   virtual ~AlarmDesk() = default;
   // Any thread: true while an alarm of this reading waits, plays its sound or has its box open.
   virtual bool Pending(ReadingId id) const = 0;
+  // Any thread: the same for an input's alarm, by its stable key.
+  virtual bool PendingInput(const std::string& inputKey) const {
+    static_cast<void>(inputKey);
+    return false;
+  }
   // Any thread: queues the alarm's turn; false, and nothing queued, while one of the same
   // reading is pending.
   virtual bool Queue(AlarmBoxRequest request) = 0;
@@ -45,6 +56,8 @@ void UseAlarmDesk(AlarmDesk* desk);
 // Any thread: true while an alarm of this reading waits in the queue, plays its sound or has
 // its box open. Such an alarm does not fire again. Never true without a desk.
 bool AlarmBoxPending(ReadingId id);
+// The same for an input's alarm, by its stable key: at most one box per input.
+bool AlarmBoxPending(const std::string& inputKey);
 
 // Any thread: queues the alarm (shown by the GUI thread's event loop, in the order queued);
 // false, and nothing queued, while one of the same reading is pending or without a desk. At

@@ -18,13 +18,17 @@ std::string AlarmValueText(ReadingId id, std::optional<double> value) {
 
 std::string AlarmLog::Add(std::int64_t time, ReadingId id, std::optional<double> value, double limit,
                           const std::string& done) {
+  return Add(time, InfoOf(id).key, AlarmValueText(id, value), AlarmValueText(id, limit), done);
+}
+
+std::string AlarmLog::Add(std::int64_t time, const std::string& name, const std::string& value,
+                          const std::string& limit, const std::string& done) {
   const std::time_t t = static_cast<std::time_t>(time);
   std::tm local{};
   localtime_r(&t, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  const std::string line = std::string(stamp) + "  " + InfoOf(id).key + "  " + AlarmValueText(id, value) +
-                           "  limit " + AlarmValueText(id, limit) + "  " + done;
+  const std::string line = std::string(stamp) + "  " + name + "  " + value + "  limit " + limit + "  " + done;
   std::lock_guard<std::mutex> lock(mutex_);
   lines_.push_back(line);
   while (lines_.size() > kCapacity) lines_.pop_front();

@@ -21,6 +21,9 @@ class AlarmLog {
   // error. time is seconds since the epoch; value empty is "n/a"; done says what was done
   // ("sound, box", "notification, command"). Returns the line.
   std::string Add(std::int64_t time, ReadingId id, std::optional<double> value, double limit, const std::string& done);
+  // The same for any alarm: what is named, and its value and limit as texts with their units.
+  std::string Add(std::int64_t time, const std::string& name, const std::string& value, const std::string& limit,
+                  const std::string& done);
 
   std::vector<std::string> Lines() const;
   // Grows with every line added, so a window can tell whether it must read the lines again.

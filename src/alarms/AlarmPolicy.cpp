@@ -101,3 +101,78 @@ AlarmDecision AlarmPolicy::Evaluate(const Readings& readings, const AlarmPolicyO
   }
   return decision;
 }
+
+namespace {
+
+std::optional<double> LimitOf(const std::vector<std::pair<std::string, std::optional<double>>>& limits,
+                              const std::string& key) {
+  for (const auto& [k, limit] : limits)
+    if (k == key) return limit;
+  return std::nullopt;
+}
+
+// The value as the input's unit shows it ("26.0 °C"): a limit of 26 is reached by what reads
+// 26.0, whatever binary fraction below it the driver's value became.
+std::optional<double> Shown(std::optional<double> value, InputUnit unit) {
+  if (!value) return value;
+  const double scale = std::pow(10.0, UnitDecimals(unit));
+  return std::round(*value * scale) / scale;
+}
+
+std::string LowerKey(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::vector<InputAlarmEvent> AlarmPolicy::EvaluateInputs(const SensorInputs& inputs, const InputAlarmOptions& options) {
+  std::vector<InputAlarmEvent> fire;
+  if (!inputs.layout) return fire;
+  const TimePoint now = clock_();
+  const SensorInputLayout& layout = *inputs.layout;
+  for (std::size_t i = 0; i < layout.inputs.size() && i < inputs.values.size(); ++i) {
+    const SensorInputInfo& info = layout.inputs[i];
+    const SensorInputValue& raw = inputs.values[i];
+    SensorInputValue v = raw;
+    v.value = Shown(raw.value, info.unit);
+    std::string key = layout.devices[info.device].chip + "/" + info.name;
+    const std::string lower = LowerKey(key);
+    const std::optional<double> high = LimitOf(options.high, lower);
+    const std::optional<double> low = LimitOf(options.low, lower);
+    if (!high && !low && !options.chipLimits) {
+      inputTracks_.erase(lower);
+      continue;
+    }
+    Track& track = inputTracks_[lower];
+
+    // What is reached this cycle, the first cause that holds.
+    std::optional<InputAlarmEvent> event;
+    const auto reach = [&](InputAlarmCause cause, std::optional<double> limit) {
+      if (!event) event = InputAlarmEvent{i, key, cause, raw.value, limit};
+    };
+    if (v.value && high && *v.value >= *high) reach(InputAlarmCause::High, high);
+    if (v.value && low && *v.value < *low) reach(InputAlarmCause::Low, low);
+    if (options.chipLimits && raw.Critical()) reach(InputAlarmCause::Crit, v.crit);
+    if (options.chipLimits && v.alarm) reach(InputAlarmCause::ChipFlag, std::nullopt);
+
+    if (track.fired) {
+      // Ready again only well inside the limits, with the chip's flag clear.
+      const auto margin = [&](double limit) {
+        return info.unit == InputUnit::Celsius && options.rearmC >= 0 ? double(options.rearmC)
+                                                                      : std::fabs(limit) * 0.05;
+      };
+      bool inside = v.value.has_value() && !(options.chipLimits && (v.alarm || raw.Critical()));
+      if (inside && high) inside = *v.value < *high && *v.value <= *high - margin(*high);
+      if (inside && low) inside = *v.value >= *low + margin(*low);
+      if (inside && options.chipLimits && v.crit) inside = *v.value < *v.crit && *v.value <= *v.crit - margin(*v.crit);
+      if (inside) track.fired = false;
+    }
+    if (Held(track, event.has_value(), options.delay, now) && !track.fired) {
+      fire.push_back(std::move(*event));
+      track.fired = true;
+    }
+  }
+  return fire;
+}

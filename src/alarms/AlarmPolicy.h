@@ -6,9 +6,13 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ReadingSource.h"
+#include "SensorInputs.h"
 
 // What the policy is told each cycle besides the readings.
 struct AlarmPolicyOptions {
@@ -42,6 +46,28 @@ struct AlarmDecision {
   std::vector<ReadingId> rearm;   // temperature alarms that switch themselves on again
 };
 
+// What the policy is told each cycle about the inputs of the sensor devices.
+struct InputAlarmOptions {
+  std::chrono::seconds delay{0};  // as AlarmPolicyOptions::delay
+  int rearmC = -1;                // temperature inputs: degrees inside the limit to be ready again; -1: 5 %
+  bool chipLimits = false;        // the chip's alarm flag and crit raise an alarm
+  // By stable key "chip/input", lower case; an input without one has no limit of its own.
+  std::vector<std::pair<std::string, std::optional<double>>> high;
+  std::vector<std::pair<std::string, std::optional<double>>> low;
+};
+
+enum class InputAlarmCause { High, Low, Crit, ChipFlag };
+
+// One input's alarm that fires in this cycle.
+struct InputAlarmEvent {
+  std::size_t input = 0;  // index into the layout's inputs
+  std::string key;        // "nct6798-isa-0290/fan2", as the layout spells it
+  InputAlarmCause cause = InputAlarmCause::High;
+  std::optional<double> value;  // empty only for a chip flag without a value
+  std::optional<double> limit;  // the limit reached: high, low or crit; empty for a chip flag
+  friend bool operator==(const InputAlarmEvent&, const InputAlarmEvent&) = default;
+};
+
 // The nominal voltage of a supply rail, or nothing for vCore (which varies by processor).
 std::optional<double> NominalVolts(ReadingId id);
 
@@ -64,6 +90,15 @@ class AlarmPolicy {
   // readings: the CPU temperature already corrected by the user's adjustment.
   AlarmDecision Evaluate(const Readings& readings, const AlarmPolicyOptions& options);
 
+  // The inputs' alarms, each its own: an input whose value is at or over its high limit (as
+  // the temperature limits are reached), under its low limit, or (with chipLimits) at or over its crit or flagged by its chip, for the whole
+  // delay, fires once, in the layout's order. It is ready again once its value is back inside
+  // its limits by the margin (rearmC degrees for a temperature when set, else 5 % of the
+  // limit's size) and its chip's flag is clear. An input without a value (n/a) reaches no
+  // limit and breaks the run. Inputs are told apart by their stable key, so a new scan keeps
+  // their state.
+  std::vector<InputAlarmEvent> EvaluateInputs(const SensorInputs& inputs, const InputAlarmOptions& options);
+
  private:
   struct Track {
     std::optional<TimePoint> since;  // start of the current run of cycles at or over the limit
@@ -75,4 +110,5 @@ class AlarmPolicy {
 
   Clock clock_;
   std::array<Track, kReadingCount> tracks_{};
+  std::unordered_map<std::string, Track> inputTracks_;
 };

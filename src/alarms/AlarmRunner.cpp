@@ -33,6 +33,22 @@ void PostToGui(std::function<void()> fn) {
 // The status line says once per run that notifications fall back to the box.
 std::atomic<bool> fallbackNoticeShown{false};
 
+// The notice for trouble: the status line, or without windows a line of the report.
+std::function<void(const QString&)> NoticeOf(const AlarmTargets& targets) {
+  std::function<void(const QString&)> notice = targets.Notice;
+  if (!notice && targets.report) {
+    notice = [report = targets.report](const QString& text) { report("varno: " + text.toStdString()); };
+  }
+  return notice;
+}
+
+// A number as the input's unit writes it, without the unit.
+std::string InputNumber(std::optional<double> value, InputUnit unit) {
+  const std::string text = InputValueText(value, unit);
+  const std::size_t space = text.find(' ');
+  return space == std::string::npos ? text : text.substr(0, space);
+}
+
 std::string CommandValueText(const AlarmEvent& e) {
   if (!e.value) return "n/a";
   char text[32];
@@ -65,9 +81,114 @@ QString AlarmEventText(const AlarmEvent& event) {
   return {};
 }
 
+InputAlarmTexts MakeInputAlarmTexts(const SensorInputLayout& layout, const InputAlarmEvent& event) {
+  const SensorInputInfo& info = layout.inputs[event.input];
+  const SensorDevice& device = layout.devices[info.device];
+  InputAlarmTexts t;
+  t.name = info.Caption() + " (" + device.DisplayName() + ")";
+  t.valueText = InputValueText(event.value, info.unit);
+  t.limitText = event.limit ? InputValueText(event.limit, info.unit) : std::string("alarm flag");
+  t.value = InputNumber(event.value, info.unit);
+  t.limit = event.limit ? InputNumber(event.limit, info.unit) : std::string("flag");
+  const char* words = nullptr;
+  switch (event.cause) {
+    case InputAlarmCause::High: words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 has reached its limit: %3 (limit %4) !!!"); break;
+    case InputAlarmCause::Low: words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 is under its limit: %3 (limit %4) !!!"); break;
+    case InputAlarmCause::Crit:
+      words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 has reached its critical value: %3 (critical %4) !!!");
+      break;
+    case InputAlarmCause::ChipFlag: words = QT_TRANSLATE_NOOP("Alarms", "%1 on %2 is flagged by its chip: %3 !!!"); break;
+  }
+  const auto fill = [&](QString text) {
+    text = text.arg(QString::fromStdString(info.Caption()), QString::fromStdString(device.DisplayName()),
+                    QString::fromStdString(t.valueText));
+    return event.cause == InputAlarmCause::ChipFlag ? text : text.arg(QString::fromStdString(t.limitText));
+  };
+  t.message = fill(QString::fromLatin1(words));
+  t.box = fill(QCoreApplication::translate("Alarms", words));
+  return t;
+}
+
+void AlarmRunner::CheckInputs(TThread& thread, const AlarmTargets& targets, const SensorInputs& inputs) {
+  if (!inputs.layout) return;
+  InputAlarmOptions options;
+  options.delay = std::chrono::seconds(AlarmSettings.AlarmDelay.load());
+  options.rearmC = AlarmSettings.AlarmRearm.load();
+  options.chipLimits = AlarmSettings.ChipLimits.load();
+  for (const auto& [key, limit] : *AlarmSettings.Limits()) {
+    if (limit.high) options.high.emplace_back(key, limit.high);
+    if (limit.low) options.low.emplace_back(key, limit.low);
+  }
+  const std::vector<InputAlarmEvent> fire = policy_.EvaluateInputs(inputs, options);
+  if (fire.empty()) return;
+
+  const bool windows = !targets.report;
+  const AlarmNotifyMode mode = AlarmSettings.AlarmNotify.load();
+  const std::string command = AlarmSettings.AlarmCommand();
+  const std::function<void(const QString&)> notice = NoticeOf(targets);
+  for (const InputAlarmEvent& event : fire) {
+    if (thread.Terminated()) return;
+    const InputAlarmTexts texts = MakeInputAlarmTexts(*inputs.layout, event);
+    const bool notify = mode != AlarmNotifyMode::Box;
+    const bool box = windows && mode != AlarmNotifyMode::Notify;
+    const bool boxFree = box && !AlarmBoxPending(event.key);
+    const bool commandFree = !command.empty() && !AlarmCommandRunning(event.key);
+
+    std::string done;
+    auto did = [&done](const std::string& what) { done += (done.empty() ? "" : ", ") + what; };
+    if (!command.empty()) did(commandFree ? "command" : "command not started (still running)");
+    if (notify) did("notification");
+    if (box) did(boxFree ? "box" : "box already open");
+    if (!windows) did("line");
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    TheAlarmLog().Add(std::chrono::duration_cast<std::chrono::seconds>(now).count(), event.key + " " + texts.name,
+                      texts.valueText, texts.limitText, done);
+
+    if (targets.report) {
+      std::string line = AlarmLine(event.key.c_str(), texts.valueText, texts.limitText, texts.message.toStdString());
+      if (!command.empty() && !commandFree) line += " (alarm command still running: not started again)";
+      targets.report(line);
+    }
+    if (!command.empty()) {
+      const auto call = MakeAlarmCommandCall(command, event.key, texts.value, texts.limit);
+      if (!call) {
+        PostToGui([notice] {
+          if (notice) notice(QStringLiteral("Alarm command not run: a quote is not closed or no program is named"));
+        });
+      } else if (commandFree) {
+        StartAlarmCommand(event.key, *call, AlarmSettings.AlarmCommandTimeout.load(), notice);
+      }
+    }
+
+    AlarmBoxRequest request;
+    request.inputKey = event.key;
+    request.text = texts.box;
+    if (notify) {
+      const bool fallBack = windows && !box;
+      AlarmBoxRequest fallback = request;
+      PostToGui([message = texts.message, fallBack, fallback, notice, windows] {
+        SendDesktopNotification(QStringLiteral("VARNO alarm"), message,
+                                [fallBack, fallback, notice, windows](const QString&) {
+                                  if (!fallbackNoticeShown.exchange(true) && notice)
+                                    notice(windows ? QStringLiteral("No desktop notification service: alarms are shown in a box")
+                                                   : QStringLiteral("No desktop notification service"));
+                                  if (fallBack) QueueAlarmBox(fallback);
+                                });
+      });
+    }
+    if (boxFree) QueueAlarmBox(std::move(request));
+  }
+}
+
 AlarmRunner::AlarmRunner(AlarmPolicy::Clock clock) : policy_(std::move(clock)) {}
 
-void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Readings& readings) {
+void AlarmRunner::Check(TThread& thread, const AlarmTargets& targets, const Readings& readings,
+                        const SensorInputs& inputs) {
+  CheckReadings(thread, targets, readings);
+  if (AlarmSettings.InputAlarmsActive() && !thread.Terminated()) CheckInputs(thread, targets, inputs);
+}
+
+void AlarmRunner::CheckReadings(TThread& thread, const AlarmTargets& targets, const Readings& readings) {
   if (!AlarmSettings.AnyActive()) {
     CheckAlarms(thread, targets, WholeDegrees(readings[ReadingId::CpuTemp]), WholeDegrees(readings[ReadingId::MbTemp]));
     return;

@@ -13,6 +13,19 @@
 // The texts an alarm shows beyond the two temperature messages.
 QString AlarmEventText(const AlarmEvent& event);
 
+// An input's alarm as its texts: the input named by its label and device, its value and limit
+// with their unit. message is English (the log, the line, the notification); box is the warning
+// box's, in the user's language. value and limit are the command's arguments: the number as
+// the input's unit writes it ("86.0", "1.224", "350"), "n/a" without a value, and "flag" as
+// the limit of a chip's alarm flag.
+struct InputAlarmTexts {
+  std::string name;   // "CPUTIN (Mainboard (nct6798))"
+  std::string valueText, limitText;  // with the unit: "86.0 °C", "85.0 °C"; "alarm flag"
+  QString message, box;
+  std::string value, limit;
+};
+InputAlarmTexts MakeInputAlarmTexts(const SensorInputLayout& layout, const InputAlarmEvent& event);
+
 class AlarmRunner {
  public:
   explicit AlarmRunner(AlarmPolicy::Clock clock = [] { return std::chrono::steady_clock::now(); });
@@ -31,8 +44,17 @@ class AlarmRunner {
   // when the policy re-arms it. Fan and supply alarms play no sound. Nothing here waits for the
   // GUI thread. Without windows (targets.report) each alarm is a line there instead of the
   // box; the command and the notification run as with windows.
-  void Check(TThread& thread, const AlarmTargets& targets, const Readings& readings);
+  //
+  // Then, when ChipLimits or a Limit. key is set (AlarmSettings.InputAlarmsActive), the inputs'
+  // alarms (AlarmPolicy::EvaluateInputs) in the layout's order, after the readings' and with the
+  // same steps: each is its own alarm (its own box, command and re-arming, by the input's stable
+  // key), with no switch and no sound. Without those keys the inputs are not looked at.
+  void Check(TThread& thread, const AlarmTargets& targets, const Readings& readings,
+             const SensorInputs& inputs = {});
 
  private:
+  void CheckReadings(TThread& thread, const AlarmTargets& targets, const Readings& readings);
+  void CheckInputs(TThread& thread, const AlarmTargets& targets, const SensorInputs& inputs);
+
   AlarmPolicy policy_;
 };

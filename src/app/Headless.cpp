@@ -190,6 +190,13 @@ int RunHeadless(int& argc, char** argv, const ExportOptions& options, std::FILE*
   // The whole alarm policy runs here too: delay, re-arming, fans, supplies, the command and
   // notifications; the line on err takes the box's place.
   LoadAlarmSettings(ini, AlarmSettings);
+  try {
+    LoadInputAlarmSettings(ini, AlarmSettings);
+  } catch (const std::exception& e) {
+    // As a number that is not one: the message names the key and the file.
+    std::fprintf(err, "varno: %s\n", e.what());
+    return 1;
+  }
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::fprintf(err, "varno: cannot make the signal pipe\n");

@@ -108,7 +108,7 @@ void TLMThread::RunCycle() {
     lastHanded_ = pass;
     handoff_.Hand(std::move(pass));
   }
-  if (readings.chipPresent && !Terminated()) alarmRunner_.Check(*this, alarms_, readings);
+  if (readings.chipPresent && !Terminated()) alarmRunner_.Check(*this, alarms_, readings, inputs);
   // After the alarms, so the export shows the switches as this cycle left them.
   const std::uint64_t cycle = cycles_.load(std::memory_order_relaxed) + 1;
   if (source_) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "IniFile.h"
@@ -22,6 +23,19 @@ void TAlarmSettings::setAlarmCommand(std::string command) {
   std::lock_guard<std::mutex> lock(commandMutex_);
   command_ = std::move(command);
 }
+
+std::shared_ptr<const InputLimits> TAlarmSettings::Limits() const {
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  return limits_;
+}
+
+void TAlarmSettings::setLimits(InputLimits limits) {
+  auto shared = std::make_shared<const InputLimits>(std::move(limits));
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  limits_ = std::move(shared);
+}
+
+bool TAlarmSettings::InputAlarmsActive() const { return ChipLimits.load() || !Limits()->empty(); }
 
 bool TAlarmSettings::AnyActive() const {
   if (AlarmDelay.load() > 0 || AlarmRearm.load() >= 0 || VoltTolerance.load() > 0) return true;
@@ -46,6 +60,76 @@ std::string Lower(std::string text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number of a limit: optional sign, digits with an optional decimal point; nothing else.
+std::optional<double> LimitNumber(const std::string& text) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  if (*first == '+') ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (error != std::errc{} || end != last || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == prefix;
+}
+
+}  // namespace
+
+std::optional<InputLimit> ParseInputLimit(const std::string& text, std::string& error) {
+  const std::string t = Trimmed(text);
+  InputLimit limit;
+  const auto number = [&error](const std::string& part) {
+    auto value = LimitNumber(part);
+    if (!value) error = "is not a limit (write HIGH, high:HIGH, low:LOW or LOW..HIGH)";
+    return value;
+  };
+  if (const std::size_t dots = t.find(".."); dots != std::string::npos) {
+    const std::string low = Trimmed(t.substr(0, dots));
+    const std::string high = Trimmed(t.substr(dots + 2));
+    if (low.empty() && high.empty()) {
+      number("");
+      return std::nullopt;
+    }
+    if (!low.empty() && !(limit.low = number(low))) return std::nullopt;
+    if (!high.empty() && !(limit.high = number(high))) return std::nullopt;
+    if (limit.low && limit.high && *limit.low > *limit.high) {
+      error = "has its low limit above its high limit";
+      return std::nullopt;
+    }
+  } else if (StartsWithNoCase(t, "low:")) {
+    if (!(limit.low = number(t.substr(4)))) return std::nullopt;
+  } else if (StartsWithNoCase(t, "high:")) {
+    if (!(limit.high = number(t.substr(5)))) return std::nullopt;
+  } else if (!(limit.high = number(t))) {
+    return std::nullopt;
+  }
+  return limit;
+}
+
+void LoadInputAlarmSettings(const TAsciiIniFile& ini, TAlarmSettings& settings) {
+  settings.ChipLimits = ini.ReadBool(kSection, kChipLimitsKey, false);
+  InputLimits limits;
+  const std::string prefix = Lower(kLimitKeyPrefix);
+  for (const auto& [key, value] : ini.ReadSection(kSection)) {
+    if (!StartsWithNoCase(key, prefix)) continue;
+    if (Trimmed(value).empty()) continue;
+    std::string error;
+    const std::optional<InputLimit> limit = ParseInputLimit(value, error);
+    if (!limit) {
+      throw EConvertError("'" + TextForMessage(value, kQuotedValueChars) + "' " + error + " (" +
+                          TextForMessage(key, 2 * kQuotedValueChars) + " in " + TextForMessage(ini.FileName()) + ")");
+    }
+    limits.emplace_back(Lower(Trimmed(key.substr(prefix.size()))), *limit);
+  }
+  settings.setLimits(std::move(limits));
+}
 
 int ParseAlarmNumber(const std::string& text, int low, int high, int off) {
   const std::string t = Trimmed(text);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -408,6 +409,17 @@ std::string TAsciiIniFile::ReadString(const std::string& section, const std::str
                                       const std::string& defaultValue) const {
   const Entry* e = find(section, key);
   return e != nullptr ? e->value : defaultValue;
+}
+
+std::vector<std::pair<std::string, std::string>> TAsciiIniFile::ReadSection(const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> keys;
+  const Section* s = findSection(section);
+  if (s == nullptr) return keys;
+  for (const Entry& e : s->entries) {
+    const bool repeated = std::any_of(keys.begin(), keys.end(), [&e](const auto& k) { return SameName(k.first, e.key); });
+    if (!repeated) keys.emplace_back(e.key, e.value);
+  }
+  return keys;
 }
 
 std::int32_t TAsciiIniFile::ReadInteger(const std::string& section, const std::string& key,

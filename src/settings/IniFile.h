@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Conversions.h"
@@ -57,6 +58,9 @@ class TAsciiIniFile {
   const std::optional<std::string>& Distrust() const { return distrust_; }
 
   std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+  // Every key of the section with its value, in the file's order (the first of repeated keys
+  // only, as ReadString sees them); empty for a missing section.
+  std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
   // The stored text converted by TryStrToInt; the default if the key is missing or the
   // text is not an integer.
   std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue) const;

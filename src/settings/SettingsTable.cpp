@@ -58,6 +58,13 @@ constexpr std::array kSettings{
                 "A program run once per alarm, without a shell, with the reading's key, value and limit as "
                 "arguments; read only from a settings file that is the user's own.",
                 "empty: none"},
+    SettingSpec{"Limit.CHIP/INPUT",
+                "An alarm on any input by its stable key when its value is at or over HIGH or under LOW, in the "
+                "input's own unit (degrees Celsius for temperatures): HIGH or high:HIGH, low:LOW, or LOW..HIGH, "
+                "e.g. Limit.nct6798-isa-0290/fan2=low:400.",
+                "none"},
+    SettingSpec{"ChipLimits",
+                "True: an input flagged by its chip's alarm, or at or over its crit, raises an alarm.", "False"},
     SettingSpec{"TrayIcon", "Show the panel icon where the desktop has a tray.", "True"},
     SettingSpec{"TrayReading",
                 "The reading whose digits the panel icon shows, by its stable key (cpu_temp, mb_temp, "

@@ -229,6 +229,7 @@ void TForm1::Form1OnSetupShow() {
   SetTempAdjDefaultForKernel(source && source->FromKernel());
   LoadSettings(ini, Settings);
   LoadAlarmSettings(ini, AlarmSettings);
+  LoadInputAlarmSettings(ini, AlarmSettings);
   ApplyAlwaysOnTop();
 
   const QString creditLine =

@@ -63,6 +63,242 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"prog \"open", std::nullopt}, SplitCase{"", std::nullopt}, SplitCase{"   ", std::nullopt},
                     SplitCase{"\"\" arg", std::nullopt}));
 
+TEST(AlarmLog, KeepsTheLast200AndFormatsEachLine) {
+  AlarmLog log;
+  log.setEchoToStderr(false);
+  const std::string first = log.Add(0, ReadingId::V12, 11.234, 12.0, "box");
+  EXPECT_NE(first.find("  v12  11.23 V  limit 12.00 V  box"), std::string::npos) << first;
+  EXPECT_NE(log.Add(0, ReadingId::FanCpu, std::nullopt, 1000, "command").find("fan_cpu  n/a  limit 1000 rpm  command"),
+            std::string::npos);
+  for (int i = 0; i < 250; ++i) log.Add(i, ReadingId::CpuTemp, 80 + i % 10, 85, "box");
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), AlarmLog::kCapacity);
+  EXPECT_NE(lines.front().find("cpu_temp  " + std::to_string(80 + 50 % 10) + " \xC2\xB0" "C"), std::string::npos);
+  EXPECT_EQ(log.Generation(), 252u);
+}
+
+// Runs the alarm step for a list of passes on its own thread, one second apart on a fake clock.
+bool AnyBoxPending();
+
+class RunnerThread final : public TThread {
+ public:
+  RunnerThread(AlarmTargets targets, std::vector<Readings> passes, int pauseMs = 0, std::vector<SensorInputs> inputs = {})
+      : targets_(std::move(targets)), passes_(std::move(passes)), inputs_(std::move(inputs)), pauseMs_(pauseMs),
+        runner_([this] { return now_; }) {
+    Start();
+  }
+  ~RunnerThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override {
+    for (std::size_t i = 0; i < passes_.size(); ++i) {
+      if (Terminated()) return;
+      runner_.Check(*this, targets_, passes_[i], i < inputs_.size() ? inputs_[i] : SensorInputs{});
+      now_ += std::chrono::seconds(1);
+      // A user who closes every box at once: the next pass comes after the boxes are closed.
+      while (!Terminated() && AnyBoxPending()) Sleep(5);
+      if (pauseMs_ > 0) Sleep(pauseMs_);
+    }
+  }
+
+ private:
+  AlarmTargets targets_;
+  std::vector<Readings> passes_;
+  std::vector<SensorInputs> inputs_;
+  int pauseMs_;
+  AlarmPolicy::TimePoint now_{};
+  AlarmRunner runner_;
+};
+
+// The inputs of the tests' sensor device.
+constexpr const char* kBoardTemp = "nct6798-isa-0290/temp2";
+constexpr const char* kBoardFan = "nct6798-isa-0290/fan2";
+
+bool AnyBoxPending() {
+  for (const ReadingInfo& info : kReadingTable)
+    if (AlarmBoxPending(info.id)) return true;
+  return AlarmBoxPending(std::string(kBoardTemp)) || AlarmBoxPending(std::string(kBoardFan));
+}
+
+// A board chip's temperature and fan with the given values.
+SensorInputs BoardInputs(double tempC, double fanRpm) {
+  static const auto layout = [] {
+    auto l = std::make_shared<SensorInputLayout>();
+    l->devices = {{"nct6798-isa-0290", "nct6798", "", "", "Mainboard (nct6798)"}};
+    l->inputs = {{0, "temp2", "CPUTIN", InputUnit::Celsius}, {0, "fan2", "", InputUnit::Rpm}};
+    return std::shared_ptr<const SensorInputLayout>(l);
+  }();
+  SensorInputs inputs;
+  inputs.layout = layout;
+  inputs.values.resize(2);
+  inputs.values[0].value = tempC;
+  inputs.values[1].value = fanRpm;
+  return inputs;
+}
+
+// The warning box's text for a temperature alarm, with its value line (Celsius).
+QString TempBox(const char* message, int value, int limit) {
+  return QString::fromLatin1(message) + QStringLiteral("\n%1\u00B0C (limit %2\u00B0C)").arg(value).arg(limit);
+}
+
+Readings Hot(double cpu, double mb = 30) {
+  Readings r;
+  r.chipPresent = true;
+  r.Set(ReadingId::CpuTemp, cpu);
+  r.Set(ReadingId::MbTemp, mb);
+  return r;
+}
+
+class RunnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Settings.MaxCPUT = 85;
+    Settings.MaxMBT = 60;
+    Settings.CPUEn = true;
+    Settings.MBEn = true;
+    Settings.PlayW = false;
+    Settings.MesUnits = true;
+    LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
+    TheAlarmLog().Clear();
+    TheAlarmLog().setEchoToStderr(false);
+    platform::setBoxHook([this](platform::BoxKind, const QString&, const QString& text) {
+      boxes << text;
+      return platform::BoxResult::Ok;
+    });
+    cpuBox.setChecked(true);
+    mbBox.setChecked(true);
+  }
+  void TearDown() override {
+    platform::setBoxHook({});
+    LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
+    LoadInputAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
+  }
+  static TAsciiIniFile TAsciiIniFileFromText(const std::string& keys) {
+    return TAsciiIniFile::FromText("VARNO.INI", "[Settings]\n" + keys);
+  }
+  void run(std::vector<Readings> passes, int pauseMs = 0, std::vector<SensorInputs> inputs = {}) {
+    AlarmTargets t;
+    t.CPUEnBox = &cpuBox;
+    t.MBEnBox = &mbBox;
+    t.Notice = [this](const QString& text) { notices << text; };
+    RunnerThread thread(t, std::move(passes), pauseMs, std::move(inputs));
+    thread.WaitFor();
+    EXPECT_TRUE(WaitUntil([] { return !AnyBoxPending(); }));
+    QCoreApplication::processEvents();
+  }
+  QStringList logWhat() const {
+    QStringList what;
+    for (const std::string& line : TheAlarmLog().Lines()) what << QString::fromStdString(line).section("  ", 1);
+    return what;
+  }
+  TCheckBox cpuBox, mbBox;
+  QStringList boxes, notices;
+};
+
+TEST_F(RunnerTest, WithoutKeysThePlainAlarmRunsAndIsLogged) {
+  run({Hot(84), Hot(85), Hot(90)});
+  EXPECT_EQ(boxes, QStringList{TempBox(kCPUAlarmText, 85, 85)});
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_FALSE(cpuBox.isChecked());
+  EXPECT_EQ(logWhat(), QStringList{QStringLiteral("cpu_temp  85 \u00B0C  limit 85 \u00B0C  box")});
+}
+
+TEST_F(RunnerTest, InputAlarmsEachGetTheirOwnBoxAfterTheReadings) {
+  LoadInputAlarmSettings(TAsciiIniFileFromText(std::string("Limit.") + kBoardFan + "=low:400\nLimit." + kBoardTemp +
+                                               "=85\n"),
+                         AlarmSettings);
+  // The CPU's plain alarm and both inputs in the first pass; the fan comes back, then stops.
+  run({Hot(90), Hot(40), Hot(40), Hot(40)}, 0,
+      {BoardInputs(86, 350), BoardInputs(86, 350), BoardInputs(86, 1200), BoardInputs(86, 0)});
+  const QString tempBox = QStringLiteral("CPUTIN on Mainboard (nct6798) has reached its limit: 86.0 \u00B0C (limit 85.0 \u00B0C) !!!");
+  const QString fanBox = QStringLiteral("fan2 on Mainboard (nct6798) is under its limit: %1 rpm (limit 400 rpm) !!!");
+  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), tempBox, fanBox.arg(350), fanBox.arg(0)}));
+  EXPECT_EQ(logWhat(), (QStringList{QStringLiteral("cpu_temp  90 \u00B0C  limit 85 \u00B0C  box"),
+                                    QStringLiteral("nct6798-isa-0290/temp2 CPUTIN (Mainboard (nct6798))  86.0 \u00B0C  "
+                                                   "limit 85.0 \u00B0C  box"),
+                                    QStringLiteral("nct6798-isa-0290/fan2 fan2 (Mainboard (nct6798))  350 rpm  limit 400 rpm  box"),
+                                    QStringLiteral("nct6798-isa-0290/fan2 fan2 (Mainboard (nct6798))  0 rpm  limit 400 rpm  box")}));
+  // An input's alarm has no switch: the readings' switches are as the CPU's alarm left them.
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_TRUE(Settings.MBEn.load());
+}
+
+TEST_F(RunnerTest, InputLimitsStayInCelsiusWithFahrenheitShown) {
+  // The Sensors window shows its inputs in their own units: a limit of 85 is 85 °C, never 85 °F,
+  // and the box says so whatever MesUnits says.
+  Settings.MesUnits = false;
+  Settings.CPUEn = false;
+  LoadInputAlarmSettings(TAsciiIniFileFromText(std::string("Limit.") + kBoardTemp + "=85\n"), AlarmSettings);
+  run({Hot(40), Hot(40)}, 0, {BoardInputs(84.5, 1200), BoardInputs(85, 1200)});
+  EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                       "CPUTIN on Mainboard (nct6798) has reached its limit: 85.0 \u00B0C (limit 85.0 \u00B0C) !!!")});
+}
+
+TEST_F(RunnerTest, InputAlarmsAreLookedAtOnlyWithTheirKeys) {
+  // The chip flags the fan and the temperature is over any limit, but no key asks.
+  SensorInputs flagged = BoardInputs(120, 0);
+  flagged.values[1].alarm = true;
+  flagged.values[0].crit = 100;
+  run({Hot(40)}, 0, {flagged});
+  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_TRUE(TheAlarmLog().Lines().empty());
+
+  LoadInputAlarmSettings(TAsciiIniFileFromText("ChipLimits=True\n"), AlarmSettings);
+  run({Hot(40)}, 0, {flagged});
+  EXPECT_EQ(boxes, (QStringList{
+                       QStringLiteral("CPUTIN on Mainboard (nct6798) has reached its critical value: 120.0 \u00B0C "
+                                      "(critical 100.0 \u00B0C) !!!"),
+                       QStringLiteral("fan2 on Mainboard (nct6798) is flagged by its chip: 0 rpm !!!")}));
+}
+
+TEST_F(RunnerTest, DelayAndRearmWithBoxAndSwitch) {
+  LoadAlarmSettings(TAsciiIniFileFromText("AlarmDelay=2\nAlarmRearm=3\n"), AlarmSettings);
+  run({Hot(90), Hot(90), Hot(90), Hot(84), Hot(82), Hot(86), Hot(86), Hot(86)});
+  // Fires at the third cycle, re-arms at 82, fires again two seconds into the next run.
+  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), TempBox(kCPUAlarmText, 86, 85)}));
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_EQ(TheAlarmLog().Lines().size(), 2u);
+}
+
+TEST_F(RunnerTest, NotifyWithoutServiceFallsBackToTheBoxAndSaysSoOnce) {
+  // No session bus at all for this process: nothing can answer.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/varno-test-bus");
+  LoadAlarmSettings(TAsciiIniFileFromText("AlarmNotify=notify\nFan2Min=1000\n"), AlarmSettings);
+  Readings fanLost = Hot(90, 70);
+  fanLost.Set(ReadingId::FanCpu, std::nullopt);
+  Readings fanOk = Hot(40);
+  fanOk.Set(ReadingId::FanCpu, 2000.0);
+  run({fanOk, fanLost});
+  QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 3, 5000);
+  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), TempBox(kMBAlarmText, 70, 60),
+                                "The CPU fan reads n/a after having a speed !!!"}));
+  EXPECT_EQ(notices, QStringList{"No desktop notification service: alarms are shown in a box"});
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_FALSE(mbBox.isChecked());
+  EXPECT_EQ(logWhat().first(), QStringLiteral("cpu_temp  90 \u00B0C  limit 85 \u00B0C  notification, switched off"));
+}
+
+TEST_F(RunnerTest, CommandRunsOncePerAlarmAndItsFailureIsANotice) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath("calls");
+  LoadAlarmSettings(TAsciiIniFileFromText("VoltTolerance=5\nAlarmCommand=/bin/sh -c 'echo \"$0 $1 $2\" >> " +
+                                          out.toStdString() + "; exit 2'\n"),
+                    AlarmSettings);
+  Readings low = Hot(40);
+  low.Set(ReadingId::V5, 4.5);
+  run({low, low, low});
+  QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+  QTest::qWait(200);
+  EXPECT_EQ(notices, QStringList{"Alarm command failed (exit status 2): /bin/sh"});
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("v5 4.50 5.00\n"));
+  EXPECT_EQ(boxes, QStringList{"The +5 V supply is out of range: 4.50 V (nominal 5.00 V) !!!"});
+}
+
 // A script that records its arguments and the three variables, one per line, then exits with
 // the status given by its first argument.
 class CommandTest : public testing::Test {
@@ -112,171 +348,6 @@ TEST_F(CommandTest, NonZeroExitIsReported) {
 TEST_F(CommandTest, ProgramThatCannotStartIsReported) {
   const std::string missing = dir.filePath("no-such-program").toStdString();
   run(missing, {QStringLiteral("Alarm command could not start: ") + QString::fromStdString(missing)});
-}
-
-TEST(AlarmLog, KeepsTheLast200AndFormatsEachLine) {
-  AlarmLog log;
-  log.setEchoToStderr(false);
-  const std::string first = log.Add(0, ReadingId::V12, 11.234, 12.0, "box");
-  EXPECT_NE(first.find("  v12  11.23 V  limit 12.00 V  box"), std::string::npos) << first;
-  EXPECT_NE(log.Add(0, ReadingId::FanCpu, std::nullopt, 1000, "command").find("fan_cpu  n/a  limit 1000 rpm  command"),
-            std::string::npos);
-  for (int i = 0; i < 250; ++i) log.Add(i, ReadingId::CpuTemp, 80 + i % 10, 85, "box");
-  const auto lines = log.Lines();
-  ASSERT_EQ(lines.size(), AlarmLog::kCapacity);
-  EXPECT_NE(lines.front().find("cpu_temp  " + std::to_string(80 + 50 % 10) + " \xC2\xB0" "C"), std::string::npos);
-  EXPECT_EQ(log.Generation(), 252u);
-}
-
-// Runs the alarm step for a list of passes on its own thread, one second apart on a fake clock.
-bool AnyBoxPending();
-
-class RunnerThread final : public TThread {
- public:
-  RunnerThread(AlarmTargets targets, std::vector<Readings> passes, int pauseMs = 0)
-      : targets_(std::move(targets)), passes_(std::move(passes)), pauseMs_(pauseMs), runner_([this] { return now_; }) {
-    Start();
-  }
-  ~RunnerThread() override {
-    Terminate();
-    WaitFor();
-  }
-
- protected:
-  void Execute() override {
-    for (const Readings& pass : passes_) {
-      if (Terminated()) return;
-      runner_.Check(*this, targets_, pass);
-      now_ += std::chrono::seconds(1);
-      // A user who closes every box at once: the next pass comes after the boxes are closed.
-      while (!Terminated() && AnyBoxPending()) Sleep(5);
-      if (pauseMs_ > 0) Sleep(pauseMs_);
-    }
-  }
-
- private:
-  AlarmTargets targets_;
-  std::vector<Readings> passes_;
-  int pauseMs_;
-  AlarmPolicy::TimePoint now_{};
-  AlarmRunner runner_;
-};
-
-bool AnyBoxPending() {
-  for (const ReadingInfo& info : kReadingTable)
-    if (AlarmBoxPending(info.id)) return true;
-  return false;
-}
-
-// The warning box's text for a temperature alarm, with its value line (Celsius).
-QString TempBox(const char* message, int value, int limit) {
-  return QString::fromLatin1(message) + QStringLiteral("\n%1\u00B0C (limit %2\u00B0C)").arg(value).arg(limit);
-}
-
-Readings Hot(double cpu, double mb = 30) {
-  Readings r;
-  r.chipPresent = true;
-  r.Set(ReadingId::CpuTemp, cpu);
-  r.Set(ReadingId::MbTemp, mb);
-  return r;
-}
-
-class RunnerTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Settings.MaxCPUT = 85;
-    Settings.MaxMBT = 60;
-    Settings.CPUEn = true;
-    Settings.MBEn = true;
-    Settings.PlayW = false;
-    Settings.MesUnits = true;
-    LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
-    TheAlarmLog().Clear();
-    TheAlarmLog().setEchoToStderr(false);
-    platform::setBoxHook([this](platform::BoxKind, const QString&, const QString& text) {
-      boxes << text;
-      return platform::BoxResult::Ok;
-    });
-    cpuBox.setChecked(true);
-    mbBox.setChecked(true);
-  }
-  void TearDown() override {
-    platform::setBoxHook({});
-    LoadAlarmSettings(TAsciiIniFileFromText(""), AlarmSettings);
-  }
-  static TAsciiIniFile TAsciiIniFileFromText(const std::string& keys) {
-    return TAsciiIniFile::FromText("VARNO.INI", "[Settings]\n" + keys);
-  }
-  void run(std::vector<Readings> passes, int pauseMs = 0) {
-    AlarmTargets t;
-    t.CPUEnBox = &cpuBox;
-    t.MBEnBox = &mbBox;
-    t.Notice = [this](const QString& text) { notices << text; };
-    RunnerThread thread(t, std::move(passes), pauseMs);
-    thread.WaitFor();
-    EXPECT_TRUE(WaitUntil([] { return !AnyBoxPending(); }));
-    QCoreApplication::processEvents();
-  }
-  QStringList logWhat() const {
-    QStringList what;
-    for (const std::string& line : TheAlarmLog().Lines()) what << QString::fromStdString(line).section("  ", 1);
-    return what;
-  }
-  TCheckBox cpuBox, mbBox;
-  QStringList boxes, notices;
-};
-
-TEST_F(RunnerTest, WithoutKeysThePlainAlarmRunsAndIsLogged) {
-  run({Hot(84), Hot(85), Hot(90)});
-  EXPECT_EQ(boxes, QStringList{TempBox(kCPUAlarmText, 85, 85)});
-  EXPECT_FALSE(Settings.CPUEn.load());
-  EXPECT_FALSE(cpuBox.isChecked());
-  EXPECT_EQ(logWhat(), QStringList{QStringLiteral("cpu_temp  85 \u00B0C  limit 85 \u00B0C  box")});
-}
-
-TEST_F(RunnerTest, DelayAndRearmWithBoxAndSwitch) {
-  LoadAlarmSettings(TAsciiIniFileFromText("AlarmDelay=2\nAlarmRearm=3\n"), AlarmSettings);
-  run({Hot(90), Hot(90), Hot(90), Hot(84), Hot(82), Hot(86), Hot(86), Hot(86)});
-  // Fires at the third cycle, re-arms at 82, fires again two seconds into the next run.
-  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), TempBox(kCPUAlarmText, 86, 85)}));
-  EXPECT_FALSE(Settings.CPUEn.load());
-  EXPECT_EQ(TheAlarmLog().Lines().size(), 2u);
-}
-
-TEST_F(RunnerTest, NotifyWithoutServiceFallsBackToTheBoxAndSaysSoOnce) {
-  // No session bus at all for this process: nothing can answer.
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/varno-test-bus");
-  LoadAlarmSettings(TAsciiIniFileFromText("AlarmNotify=notify\nFan2Min=1000\n"), AlarmSettings);
-  Readings fanLost = Hot(90, 70);
-  fanLost.Set(ReadingId::FanCpu, std::nullopt);
-  Readings fanOk = Hot(40);
-  fanOk.Set(ReadingId::FanCpu, 2000.0);
-  run({fanOk, fanLost});
-  QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 3, 5000);
-  EXPECT_EQ(boxes, (QStringList{TempBox(kCPUAlarmText, 90, 85), TempBox(kMBAlarmText, 70, 60),
-                                "The CPU fan reads n/a after having a speed !!!"}));
-  EXPECT_EQ(notices, QStringList{"No desktop notification service: alarms are shown in a box"});
-  EXPECT_FALSE(Settings.CPUEn.load());
-  EXPECT_FALSE(mbBox.isChecked());
-  EXPECT_EQ(logWhat().first(), QStringLiteral("cpu_temp  90 \u00B0C  limit 85 \u00B0C  notification, switched off"));
-}
-
-TEST_F(RunnerTest, CommandRunsOncePerAlarmAndItsFailureIsANotice) {
-  QTemporaryDir dir;
-  const QString out = dir.filePath("calls");
-  LoadAlarmSettings(TAsciiIniFileFromText("VoltTolerance=5\nAlarmCommand=/bin/sh -c 'echo \"$0 $1 $2\" >> " +
-                                          out.toStdString() + "; exit 2'\n"),
-                    AlarmSettings);
-  Readings low = Hot(40);
-  low.Set(ReadingId::V5, 4.5);
-  run({low, low, low});
-  QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
-  QTest::qWait(200);
-  EXPECT_EQ(notices, QStringList{"Alarm command failed (exit status 2): /bin/sh"});
-  QFile f(out);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("v5 4.50 5.00\n"));
-  EXPECT_EQ(boxes, QStringList{"The +5 V supply is out of range: 4.50 V (nominal 5.00 V) !!!"});
 }
 
 // Processes of a process group that are alive (not zombies), from /proc.
@@ -394,4 +465,21 @@ TEST_F(StubbornCommandTest, EndedWithTheProgramEvenWhenItIgnoresSigterm) {
       << LiveInGroup(starts().front()) << " left in the group";
   EXPECT_EQ(starts().size(), 1u);
 }
+
+TEST_F(HangingCommandTest, OnePerInputBesideTheReadingsAndAllEndedAtTheEnd) {
+  const auto call = MakeAlarmCommandCall(script.toStdString(), kBoardFan, "350", "400");
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(StartAlarmCommand(std::string(kBoardFan), *call, 30, nullptr));
+  EXPECT_FALSE(StartAlarmCommand(std::string(kBoardFan), *call, 30, nullptr)) << "a second one of the same input";
+  EXPECT_TRUE(StartAlarmCommand(std::string(kBoardTemp), *call, 30, nullptr)) << "another input's";
+  EXPECT_TRUE(StartAlarmCommand(ReadingId::FanCpu, *call, 30, nullptr)) << "a reading's";
+  EXPECT_TRUE(AlarmCommandRunning(std::string(kBoardFan)));
+  ASSERT_TRUE(WaitUntil([this] { return liveGroups() == 3; }, 15000));
+  EndAlarmCommands();
+  EXPECT_TRUE(WaitUntil([this] { return liveGroups() == 0; }, 1000)) << liveGroups() << " groups left";
+  EXPECT_FALSE(AlarmCommandRunning(std::string(kBoardFan)));
+  EXPECT_FALSE(AlarmCommandRunning(std::string(kBoardTemp)));
+  EXPECT_EQ(starts().size(), 3u);
+}
+
 }  // namespace

@@ -184,4 +184,174 @@ TEST(AlarmPolicy, RearmsOnlyWhatItSwitchedOff) {
   EXPECT_EQ(policy.Evaluate(pass, options).rearm, std::vector<ReadingId>{Cpu});
 }
 
+// The inputs of the sensor devices: a board chip with a temperature (crit 100 °C), a fan and a
+// supply, and a drive's temperature.
+std::shared_ptr<const SensorInputLayout> InputLayout() {
+  auto layout = std::make_shared<SensorInputLayout>();
+  layout->devices = {{"nct6798-isa-0290", "nct6798", "", "", "Mainboard (nct6798)"},
+                     {"nvme-pci-0100", "nvme", "", "Samsung SSD 980", "Drive"}};
+  layout->inputs = {{0, "temp2", "CPUTIN", InputUnit::Celsius, false, true, true, true},
+                    {0, "fan2", "", InputUnit::Rpm, true, false, false, true},
+                    {0, "in4", "", InputUnit::Volts, true, true, false, true},
+                    {1, "temp1", "Composite", InputUnit::Celsius, false, false, false, false}};
+  return layout;
+}
+
+SensorInputs QuietInputs() {
+  SensorInputs inputs;
+  inputs.layout = InputLayout();
+  inputs.values.resize(4);
+  inputs.values[0].value = 40.0;
+  inputs.values[0].crit = 100.0;
+  inputs.values[1].value = 1200.0;
+  inputs.values[2].value = 1.0;
+  inputs.values[3].value = 35.0;
+  return inputs;
+}
+
+// One input change in a step: its index, its value, its chip's alarm flag.
+struct InputSet {
+  std::size_t input;
+  std::optional<double> value;
+  bool alarm = false;
+};
+
+// At second t the listed inputs change; what fires is written as "KEY CAUSE", joined by ", ".
+struct InputStep {
+  int t;
+  std::vector<InputSet> set;
+  std::string expect;
+};
+
+struct InputPolicyCase {
+  const char* name;
+  InputAlarmOptions options;
+  std::vector<InputStep> steps;
+};
+
+InputAlarmOptions InputOpts(int delay, int rearm, bool chipLimits) {
+  InputAlarmOptions o;
+  o.delay = std::chrono::seconds(delay);
+  o.rearmC = rearm;
+  o.chipLimits = chipLimits;
+  o.high = {{"nct6798-isa-0290/temp2", 85.0}, {"nvme-pci-0100/temp1", 70.0}, {"nct6798-isa-0290/in4", 1.2}};
+  o.low = {{"nct6798-isa-0290/fan2", 400.0}, {"nct6798-isa-0290/in4", 0.8}};
+  return o;
+}
+
+InputAlarmOptions OnlyChipLimits(bool on) {
+  InputAlarmOptions o;
+  o.chipLimits = on;
+  return o;
+}
+
+const char* CauseName(InputAlarmCause cause) {
+  switch (cause) {
+    case InputAlarmCause::High: return "high";
+    case InputAlarmCause::Low: return "low";
+    case InputAlarmCause::Crit: return "crit";
+    case InputAlarmCause::ChipFlag: return "flag";
+  }
+  return "?";
+}
+
+const InputPolicyCase kInputCases[] = {
+    // Compared as shown, to a tenth of a degree: 84.96 reads 85.0 and reaches 85.
+    {"HighLimitReachedAsShownFiresOnce", InputOpts(0, -1, false),
+     {{0, {{0, 84.94}}, ""}, {1, {{0, 84.96}}, "nct6798-isa-0290/temp2 high"}, {2, {{0, 90.0}}, ""}}},
+    {"UnderLowLimitAStoppedFanToo", InputOpts(0, -1, false),
+     {{0, {{1, 400.0}}, ""}, {1, {{1, 399.0}}, "nct6798-isa-0290/fan2 low"}, {2, {{1, 0.0}}, ""}}},
+    {"BothSidesOfARange", InputOpts(0, -1, false),
+     {{0, {{2, 1.25}}, "nct6798-isa-0290/in4 high"}, {1, {{2, 1.0}}, ""}, {2, {{2, 0.7}}, "nct6798-isa-0290/in4 low"}}},
+    {"NaReachesNoLimit", InputOpts(0, -1, false), {{0, {{1, std::nullopt}, {0, std::nullopt}}, ""}}},
+    {"TwoInputsAtOnceInLayoutOrder", InputOpts(0, -1, false),
+     {{0, {{3, 75.0}, {0, 95.0}}, "nct6798-isa-0290/temp2 high, nvme-pci-0100/temp1 high"},
+      {1, {{1, 100.0}}, "nct6798-isa-0290/fan2 low"}}},
+    {"DelayPerInput", InputOpts(3, -1, false),
+     {{0, {{0, 90.0}}, ""},
+      {2, {{3, 80.0}}, ""},
+      {3, {}, "nct6798-isa-0290/temp2 high"},
+      {4, {{3, 60.0}}, ""},
+      {5, {{3, 80.0}}, ""},
+      {7, {}, ""},
+      {8, {}, "nvme-pci-0100/temp1 high"}}},
+    {"SpikeShorterThanDelayFiresNothing", InputOpts(2, -1, false),
+     {{0, {{1, 100.0}}, ""}, {1, {{1, 1200.0}}, ""}, {2, {{1, 100.0}}, ""}, {3, {}, ""}, {4, {}, "nct6798-isa-0290/fan2 low"}}},
+    {"RearmByAlarmRearmDegreesPerInput", InputOpts(0, 3, false),
+     {{0, {{0, 90.0}, {3, 75.0}}, "nct6798-isa-0290/temp2 high, nvme-pci-0100/temp1 high"},
+      {1, {{0, 83.0}, {3, 68.0}}, ""},  // neither 3 degrees below its limit
+      {2, {{0, 86.0}, {3, 71.0}}, ""},
+      {3, {{0, 82.0}, {3, 68.0}}, ""},  // the board's is ready again, the drive's not
+      {4, {{0, 86.0}, {3, 71.0}}, "nct6798-isa-0290/temp2 high"}}},
+    {"RearmWithoutAlarmRearmIsFivePerCent", InputOpts(0, -1, false),
+     {{0, {{1, 300.0}}, "nct6798-isa-0290/fan2 low"},
+      {1, {{1, 410.0}}, ""},
+      {2, {{1, 300.0}}, ""},
+      {3, {{1, 420.0}}, ""},
+      {4, {{1, 300.0}}, "nct6798-isa-0290/fan2 low"}}},
+    {"ChipFlagWithChipLimitsOn", OnlyChipLimits(true),
+     {{0, {{2, 1.0, true}}, "nct6798-isa-0290/in4 flag"}, {1, {}, ""}, {2, {{2, 1.0, false}}, ""},
+      {3, {{2, 1.0, true}}, "nct6798-isa-0290/in4 flag"}}},
+    {"ChipFlagAndCritIgnoredWithChipLimitsOff", OnlyChipLimits(false),
+     {{0, {{2, 1.0, true}, {0, 120.0}}, ""}, {1, {}, ""}}},
+    {"CritWithChipLimitsOn", OnlyChipLimits(true),
+     {{0, {{0, 99.9}}, ""}, {1, {{0, 100.0}}, "nct6798-isa-0290/temp2 crit"}, {2, {{0, 96.0}}, ""},
+      {3, {{0, 94.0}}, ""}, {4, {{0, 101.0}}, "nct6798-isa-0290/temp2 crit"}}},
+    {"OwnLimitBeforeChipFlag", InputOpts(0, -1, true),
+     {{0, {{2, 1.3, true}}, "nct6798-isa-0290/in4 high"}, {1, {{2, 1.0, true}}, ""}}},
+};
+
+class InputAlarmPolicyTable : public testing::TestWithParam<InputPolicyCase> {};
+
+TEST_P(InputAlarmPolicyTable, FiresAsExpected) {
+  const InputPolicyCase& c = GetParam();
+  AlarmPolicy::TimePoint now{};
+  AlarmPolicy policy([&now] { return now; });
+  SensorInputs inputs = QuietInputs();
+  for (const InputStep& step : c.steps) {
+    now = AlarmPolicy::TimePoint{} + std::chrono::seconds(step.t);
+    for (const InputSet& set : step.set) {
+      inputs.values[set.input].value = set.value;
+      inputs.values[set.input].alarm = set.alarm;
+    }
+    std::string got;
+    for (const InputAlarmEvent& e : policy.EvaluateInputs(inputs, c.options))
+      got += (got.empty() ? "" : ", ") + e.key + " " + CauseName(e.cause);
+    EXPECT_EQ(got, step.expect) << "at second " << step.t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputAlarmPolicyTable, testing::ValuesIn(kInputCases),
+                         [](const testing::TestParamInfo<InputPolicyCase>& info) { return info.param.name; });
+
+TEST(InputAlarmPolicy, EventCarriesInputValueAndLimit) {
+  AlarmPolicy::TimePoint now{};
+  AlarmPolicy policy([&now] { return now; });
+  SensorInputs inputs = QuietInputs();
+  inputs.values[1].value = 350.0;
+  inputs.values[0].value = 100.0;
+  inputs.values[2].alarm = true;
+  const std::vector<InputAlarmEvent> expected = {
+      {0, "nct6798-isa-0290/temp2", InputAlarmCause::High, 100.0, 85.0},
+      {1, "nct6798-isa-0290/fan2", InputAlarmCause::Low, 350.0, 400.0},
+      {2, "nct6798-isa-0290/in4", InputAlarmCause::ChipFlag, 1.0, std::nullopt}};
+  EXPECT_EQ(policy.EvaluateInputs(inputs, InputOpts(0, -1, true)), expected);
+}
+
+TEST(InputAlarmPolicy, ReadingsAndInputsKeepSeparateRuns) {
+  // The eleven readings' alarms are untouched by the inputs', and a new scan (a new layout with
+  // the same keys) keeps each input's state.
+  AlarmPolicy::TimePoint now{};
+  AlarmPolicy policy([&now] { return now; });
+  Readings pass = QuietPass();
+  pass.Set(Cpu, 90.0);
+  SensorInputs inputs = QuietInputs();
+  inputs.values[0].value = 90.0;
+  const AlarmPolicyOptions options = Opts(0, -1);
+  ASSERT_EQ(policy.EvaluateInputs(inputs, InputOpts(0, -1, false)).size(), 1u);
+  EXPECT_EQ(policy.Evaluate(pass, options).fire.size(), 1u);
+  inputs.layout = InputLayout();
+  EXPECT_TRUE(policy.EvaluateInputs(inputs, InputOpts(0, -1, false)).empty());
+}
+
 }  // namespace
