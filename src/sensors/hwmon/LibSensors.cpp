@@ -156,7 +156,7 @@ std::optional<SensorKind> KindOf(sensors_feature_type type, sensors_subfeature_t
 // How a raw number of a value file becomes libsensors' value. The probe below finds the form
 // that gives the library's own double, bit for bit, where it can; Library keeps the library's
 // read for the rest (a compute line that is not a straight line, a file that failed the probe).
-enum class ValueForm { Library, Divide, Multiply, Offset, Affine };
+using ValueForm = ValueRead;
 
 struct FileReader {
   int fd = -1;
@@ -207,12 +207,16 @@ bool SameOnAll(const double (&values)[std::size(kProbes)], const FileReader& rea
 // The form that turns every probe's raw number into the library's value for it.
 FileReader FitForm(const double (&values)[std::size(kProbes)]) {
   for (const double scale : kScales) {
-    double x[std::size(kProbes)];
-    for (std::size_t k = 0; k < std::size(kProbes); ++k) x[k] = static_cast<double>(kProbes[k]) / scale;
     FileReader reader;
     reader.scale = scale;
     reader.form = ValueForm::Divide;
     if (SameOnAll(values, reader)) return reader;
+  }
+  for (const double scale : kScales) {
+    double x[std::size(kProbes)];
+    for (std::size_t k = 0; k < std::size(kProbes); ++k) x[k] = static_cast<double>(kProbes[k]) / scale;
+    FileReader reader;
+    reader.scale = scale;
     for (std::size_t k = 0; k < std::size(kProbes); ++k) {
       reader.form = ValueForm::Multiply;
       reader.m = values[k] / x[k];
@@ -247,8 +251,8 @@ bool WriteProbeFile(const std::string& path, long long raw) {
 
 // Opens the value files of the subfeatures given and learns, for each, what the library makes
 // of a raw number: the library reads <chip path>/<subfeature name> and applies the chip's
-// compute line found by the chip's name, so a copy of the chip name whose path is a private
-// directory of probe files gives the library's answer for any raw number chosen.
+// compute line, so the chip's path pointed at a private directory of probe files for a moment
+// gives the library's answer for any raw number chosen.
 std::shared_ptr<const KernelFiles> OpenKernelFiles(const sensors_chip_name* name, const std::vector<int>& numbers) {
   auto files = std::make_shared<KernelFiles>();
   if (name->path == nullptr) return files;
@@ -285,12 +289,19 @@ std::shared_ptr<const KernelFiles> OpenKernelFiles(const sensors_chip_name* name
       std::fill(probed.begin(), probed.end(), false);
       break;
     }
-    sensors_chip_name probeName = *name;
-    probeName.path = probeDir.data();
+    // Each file its own probe number in each round, so that a compute line that reads another
+    // input of the chip is no straight line of the file's own number.
+    const auto probeOf = [&](std::size_t i) { return (k + i) % std::size(kProbes); };
     for (std::size_t i = 0; i < subs.size(); ++i)
-      if (probed[i] && !WriteProbeFile(probeDir + "/" + subs[i].second, kProbes[k])) probed[i] = false;
+      if (probed[i] && !WriteProbeFile(probeDir + "/" + subs[i].second, kProbes[probeOf(i)])) probed[i] = false;
+    // The library's own chip name (the detected chips are its storage), pointed at the probe
+    // files for these calls: an input named in a compute line is read from there as well.
+    auto* libraryName = const_cast<sensors_chip_name*>(name);
+    char* const realPath = libraryName->path;
+    libraryName->path = probeDir.data();
     for (std::size_t i = 0; i < subs.size(); ++i)
-      if (probed[i] && sensors_get_value(&probeName, subs[i].first, &values[i][k]) != 0) probed[i] = false;
+      if (probed[i] && sensors_get_value(name, subs[i].first, &values[i][probeOf(i)]) != 0) probed[i] = false;
+    libraryName->path = realPath;
   }
   if (haveDir) {
     std::error_code ignored;
@@ -565,6 +576,14 @@ KernelRead ReadKernelInputs(const KernelScan& scan, std::vector<SensorInputValue
     }
   }
   return status;
+}
+
+ValueRead ValueReadOf(const HwmonChip& chip, int subfeature) {
+  const KernelFiles* files = chip.files.get();
+  if (files == nullptr || subfeature < 0 || static_cast<std::size_t>(subfeature) >= files->bySubfeature.size())
+    return ValueRead::Library;
+  const FileReader& reader = files->bySubfeature[static_cast<std::size_t>(subfeature)];
+  return reader.fd >= 0 ? reader.form : ValueRead::Library;
 }
 
 std::vector<std::string> ListHwmonEntries() {
