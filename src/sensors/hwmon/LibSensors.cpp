@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <iterator>
 #include <charconv>
 #include <cmath>
@@ -178,6 +179,13 @@ struct FileReader {
 
 }  // namespace
 
+namespace {
+// Files kept open by all scans alive: bounded, so that a machine of very many sensors leaves
+// the process its descriptors (beyond this the library reads the rest file by file).
+constexpr int kMaxKeptFiles = 512;
+std::atomic<int> keptFiles{0};
+}  // namespace
+
 struct KernelFiles {
   std::vector<FileReader> bySubfeature;  // by libsensors' subfeature number
   int watchFd = -1;                      // one open file of the chip, to see the chip's files removed
@@ -185,8 +193,11 @@ struct KernelFiles {
   KernelFiles(const KernelFiles&) = delete;
   KernelFiles& operator=(const KernelFiles&) = delete;
   ~KernelFiles() {
-    for (const FileReader& reader : bySubfeature)
-      if (reader.fd >= 0) ::close(reader.fd);
+    for (const FileReader& reader : bySubfeature) {
+      if (reader.fd < 0) continue;
+      ::close(reader.fd);
+      keptFiles.fetch_sub(1, std::memory_order_relaxed);
+    }
   }
 };
 
@@ -319,9 +330,13 @@ std::shared_ptr<const KernelFiles> OpenKernelFiles(const sensors_chip_name* name
       reader.fd = fd;
     }
     if (reader.form == ValueForm::Library || reader.fd >= 0) continue;
-    reader.fd = ::open((path + "/" + subs[i].second).c_str(), O_RDONLY | O_CLOEXEC);
-    if (reader.fd < 0) reader.form = ValueForm::Library;
-    else if (files->watchFd < 0) files->watchFd = reader.fd;
+    if (keptFiles.fetch_add(1, std::memory_order_relaxed) >= kMaxKeptFiles ||
+        (reader.fd = ::open((path + "/" + subs[i].second).c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+      keptFiles.fetch_sub(1, std::memory_order_relaxed);
+      reader.form = ValueForm::Library;
+      continue;
+    }
+    if (files->watchFd < 0) files->watchFd = reader.fd;
   }
   return files;
 }
