@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -177,13 +177,11 @@ struct FileReader {
   }
 };
 
-}  // namespace
-
-namespace {
 // Files kept open by all scans alive: bounded, so that a machine of very many sensors leaves
 // the process its descriptors (beyond this the library reads the rest file by file).
 constexpr int kMaxKeptFiles = 512;
 std::atomic<int> keptFiles{0};
+
 }  // namespace
 
 struct KernelFiles {
