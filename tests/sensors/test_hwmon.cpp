@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hwmon reading source on fake sysfs trees: conversions, mapping rules and keys, faults mid-run, --list-sensors, source choice, ports vs hwmon.
 #include <gtest/gtest.h>
+#include <sensors/sensors.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "HwmonMapping.h"
 #include "HwmonSource.h"
 #include "IniFile.h"
+#include "LibSensors.h"
 #include "LM78Access.h"
 #include "PortIO.h"
 #include "PortSource.h"
@@ -1268,6 +1271,143 @@ TEST_F(KernelTreeTest, EveryInputCarriesItsLabelUnitLimitsAndAlarm) {
   EXPECT_EQ(InputValueText(systin.lowest, InputUnit::Celsius), "20.0 °C");
   EXPECT_EQ(InputValueText(systin.highest, InputUnit::Celsius), "30.0 °C");
   EXPECT_EQ(InputValueText(systin.value, InputUnit::Celsius), "30.0 °C");
+}
+
+// --- Values read from the files kept open ----------------------------------------------------------
+
+// One it87 input under a compute line: the way the scan chose to read it, and the value of
+// every raw number written afterwards, the same as libsensors' own read of it.
+struct ReadFormCase {
+  const char* name;
+  const char* feature;    // "in1", "temp1", "fan1"
+  const char* attribute;  // the file written: "in1_input", "in1_min", "in1_alarm"
+  const char* compute;    // the compute line for feature, none when empty
+  hwmon::ValueRead form;
+  std::function<std::optional<double>(long long)> expected;  // from the raw number
+};
+
+using ReadFormTest = KernelTreeTestP<ReadFormCase>;
+
+TEST_P(ReadFormTest, LearntFormGivesLibsensorsValueForEveryRawNumber) {
+  const ReadFormCase& c = GetParam();
+  tree.AddChip(0, "it87", "platform/it87.656");
+  tree.Input(0, "in0", 1000);
+  tree.Input(0, "in1", 1500);
+  tree.Write(0, "in1_min", 1000);
+  tree.Write(0, "in1_alarm", 0);
+  tree.Input(0, "temp1", 40000);
+  tree.Input(0, "fan1", 2000);
+  std::string config = "chip \"it87-*\"\n";
+  if (*c.compute) config += std::string(" compute ") + c.feature + " " + c.compute + ", @\n";
+  tree.SetSystemConfig(config);
+
+  const hwmon::KernelScan scan = hwmon::ScanKernelSensors("");
+  ASSERT_TRUE(scan.configProblem.empty()) << scan.configProblem;
+  ASSERT_EQ(scan.chips.size(), 1u);
+  const hwmon::HwmonChip& chip = scan.chips[0];
+  std::size_t index = 0;
+  while (index < chip.inputs.size() && chip.inputs[index].name != c.feature) ++index;
+  ASSERT_LT(index, chip.inputs.size());
+  const hwmon::ChipInput& input = chip.inputs[index];
+  const std::string attribute = c.attribute;
+  const int number = attribute.ends_with("_min") ? input.min : attribute.ends_with("_alarm") ? input.alarms[0] : input.input;
+  ASSERT_GE(number, 0);
+  EXPECT_EQ(hwmon::ValueReadOf(chip, number), c.form);
+
+  const auto* name = static_cast<const sensors_chip_name*>(chip.handle);
+  for (const long long raw : {1500LL, 0LL, -250LL, 12345LL, 7LL, 999999LL}) {
+    SCOPED_TRACE(raw);
+    tree.Write(0, attribute, raw);
+    tree.Write(0, "in0_input", raw + 777);
+    std::vector<SensorInputValue> values(scan.chips[0].inputs.size());
+    ASSERT_NE(hwmon::ReadKernelInputs(scan, values, true), hwmon::KernelRead::Stale);
+    const SensorInputValue& v = values[index];
+    const std::optional<double> got = attribute.ends_with("_min")     ? v.min
+                                      : attribute.ends_with("_alarm") ? std::optional<double>(v.alarm ? 1 : 0)
+                                                                      : v.value;
+    std::optional<double> want = c.expected(raw);
+    if (want && !std::isfinite(*want)) want.reset();  // no number is no value
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (!want) continue;
+    if (attribute.ends_with("_alarm")) {
+      EXPECT_EQ(*got, *want != 0 ? 1 : 0);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(*got, *want);
+    // The library's own read of the same file, to the last bit where the form is exact.
+    double library = 0;
+    ASSERT_EQ(sensors_get_value(name, number, &library), 0);
+    if (c.form == hwmon::ValueRead::Affine) EXPECT_NEAR(*got, library, 1e-9 * std::max(1.0, std::fabs(library)));
+    else EXPECT_EQ(*got, library);
+    double single = 0;
+    if (number == input.input && !chip.sensors.empty()) {
+      for (const hwmon::HwmonSensor& sensor : chip.sensors) {
+        if (sensor.subfeature != number) continue;
+        ASSERT_EQ(hwmon::ReadKernelValue(scan, chip, sensor, single), hwmon::KernelRead::Ok);
+        EXPECT_EQ(single, *got);
+      }
+    }
+  }
+}
+
+using hwmon::ValueRead;
+const ReadFormCase kReadForms[] = {
+    {"VoltsAsTheDriverGivesThem", "in1", "in1_input", "", ValueRead::Divide, [](long long r) { return r / 1000.0; }},
+    {"LimitAsTheDriverGivesIt", "in1", "in1_min", "", ValueRead::Divide, [](long long r) { return r / 1000.0; }},
+    {"DegreesAsTheDriverGivesThem", "temp1", "temp1_input", "", ValueRead::Divide,
+     [](long long r) { return r / 1000.0; }},
+    {"RpmAsTheDriverGivesThem", "fan1", "fan1_input", "", ValueRead::Divide,
+     [](long long r) { return static_cast<double>(r); }},
+    {"AlarmFlag", "in1", "in1_alarm", "", ValueRead::Divide, [](long long r) { return static_cast<double>(r); }},
+    {"TimesTwo", "in1", "in1_input", "@*2", ValueRead::Multiply, [](long long r) { return r / 1000.0 * 2; }},
+    {"DividerOfTheBoard", "in1", "in1_input", "@*(1+30/10)", ValueRead::Multiply,
+     [](long long r) { return r / 1000.0 * (1 + 30.0 / 10); }},
+    {"LimitFollowsTheComputeLine", "in1", "in1_min", "@*2", ValueRead::Multiply,
+     [](long long r) { return r / 1000.0 * 2; }},
+    {"DegreesLessAnOffset", "temp1", "temp1_input", "@-5", ValueRead::Offset, [](long long r) { return r / 1000.0 - 5; }},
+    {"OffsetThenScale", "in1", "in1_input", "(@-5)*3", ValueRead::Affine,
+     [](long long r) { return (r / 1000.0 - 5) * 3; }},
+    // Not a straight line: libsensors reads these itself.
+    {"Exponential", "in1", "in1_input", "^@", ValueRead::Library, [](long long r) { return std::exp(r / 1000.0); }},
+    {"Square", "in1", "in1_input", "@*@", ValueRead::Library,
+     [](long long r) { return (r / 1000.0) * (r / 1000.0); }},
+    // in0 follows each raw number of the file under test (see the loop): never a constant.
+    {"AnotherInputsValue", "in1", "in1_input", "@+in0_input", ValueRead::Library,
+     [](long long r) { return r / 1000.0 + (r + 777) / 1000.0; }},
+    // The library cannot work the line out for any number: no value, read or probed.
+    {"ProbeFails", "in1", "in1_input", "@*nosuchinput", ValueRead::Library,
+     [](long long) { return std::optional<double>(); }},
+};
+INSTANTIATE_TEST_SUITE_P(Forms, ReadFormTest, ::testing::ValuesIn(kReadForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A chip that goes away while its files are open: the pass says Gone and gives no values, as
+// libsensors' own read of the missing files does; a single file removed is found too.
+TEST_F(KernelTreeTest, RemovedChipIsGoneAlthoughItsFilesAreOpen) {
+  AddIt87WithCoretemp(tree);
+  const hwmon::KernelScan scan = hwmon::ScanKernelSensors("");
+  ASSERT_GE(scan.chips.size(), 2u);
+  std::size_t count = 0;
+  for (const hwmon::HwmonChip& chip : scan.chips) count += chip.inputs.size();
+  std::vector<SensorInputValue> values(count);
+  ASSERT_EQ(hwmon::ReadKernelInputs(scan, values, true), hwmon::KernelRead::Ok);
+  ASSERT_TRUE(values[0].value.has_value());
+
+  const hwmon::HwmonChip& last = scan.chips.back();
+  ASSERT_FALSE(last.sensors.empty());
+  double value = 0;
+  ASSERT_EQ(hwmon::ReadKernelValue(scan, last, last.sensors[0], value), hwmon::KernelRead::Ok);
+  tree.Remove(last.hwmonIndex, std::filesystem::path(last.sensors[0].inputPath).filename().string());
+  EXPECT_EQ(hwmon::ReadKernelValue(scan, last, last.sensors[0], value), hwmon::KernelRead::Gone);
+
+  tree.RemoveChip(scan.chips[0].hwmonIndex);
+  EXPECT_EQ(hwmon::ReadKernelInputs(scan, values, true), hwmon::KernelRead::Gone);
+  for (std::size_t i = 0; i < scan.chips[0].inputs.size(); ++i) {
+    EXPECT_FALSE(values[i].value.has_value()) << i;
+    EXPECT_FALSE(values[i].min.has_value()) << i;
+    EXPECT_FALSE(values[i].alarm) << i;
+  }
+  EXPECT_TRUE(values[scan.chips[0].inputs.size()].value.has_value());
 }
 
 // "Show as" on a running monitor: the row takes the chosen sensor at the next pass, and the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct ChipInput {
   std::array<int, 4> alarms{-1, -1, -1, -1};  // the first four *_alarm flags
 };
 
+// The chip's value files kept open between scans, with what libsensors makes of each raw number.
+struct KernelFiles;
+
 // One hwmonN entry with its chip name and inputs.
 struct HwmonChip {
   int hwmonIndex = -1;     // the N of hwmonN
@@ -53,6 +57,7 @@ struct HwmonChip {
   std::vector<HwmonSensor> sensors;  // temperatures, then fans, then voltages, each by index
   std::vector<ChipInput> inputs;     // every input, in libsensors' order
   std::string entryPath;             // the hwmonN entry as libsensors found it
+  std::shared_ptr<const KernelFiles> files;  // set by the scan; read only under the library's lock
 
   const HwmonSensor* Find(std::string_view sensorName) const;
 };

@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,6 +154,239 @@ std::optional<SensorKind> KindOf(sensors_feature_type type, sensors_subfeature_t
   }
 }
 
+// How a raw number of a value file becomes libsensors' value. The probe below finds the form
+// that gives the library's own double, bit for bit, where it can; Library keeps the library's
+// read for the rest (a compute line that is not a straight line, a file that failed the probe).
+using ValueForm = ValueRead;
+
+struct FileReader {
+  int fd = -1;
+  ValueForm form = ValueForm::Library;
+  double scale = 1;  // the library's unit divisor of the subfeature's type
+  double m = 1;      // Multiply: x*m; Offset: x+c; Affine: x*m+c (x = raw/scale)
+  double c = 0;
+
+  double Apply(double raw) const {
+    const double x = raw / scale;
+    switch (form) {
+      case ValueForm::Divide: return x;
+      case ValueForm::Multiply: return x * m;
+      case ValueForm::Offset: return x + c;
+      default: return x * m + c;
+    }
+  }
+};
+
+// Files kept open by all scans alive: bounded, so that a machine of very many sensors leaves
+// the process its descriptors (beyond this the library reads the rest file by file).
+constexpr int kMaxKeptFiles = 512;
+std::atomic<int> keptFiles{0};
+
+}  // namespace
+
+struct KernelFiles {
+  std::vector<FileReader> bySubfeature;  // by libsensors' subfeature number
+  int watchFd = -1;                      // one open file of the chip, to see the chip's files removed
+  KernelFiles() = default;
+  KernelFiles(const KernelFiles&) = delete;
+  KernelFiles& operator=(const KernelFiles&) = delete;
+  ~KernelFiles() {
+    for (const FileReader& reader : bySubfeature) {
+      if (reader.fd < 0) continue;
+      ::close(reader.fd);
+      keptFiles.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+};
+
+namespace {
+
+// Raw numbers the probe writes; far from each other and from round numbers, so that no two
+// forms agree on all of them by chance.
+constexpr long long kProbes[] = {1234567, -7654321, 31415, 987};
+constexpr double kScales[] = {1000.0, 1.0, 1000000.0};
+constexpr double kAffineTolerance = 1e-9;
+
+bool SameOnAll(const double (&values)[std::size(kProbes)], const FileReader& reader) {
+  for (std::size_t k = 0; k < std::size(kProbes); ++k)
+    if (reader.Apply(static_cast<double>(kProbes[k])) != values[k]) return false;
+  return true;
+}
+
+// The form that turns every probe's raw number into the library's value for it.
+FileReader FitForm(const double (&values)[std::size(kProbes)]) {
+  for (const double scale : kScales) {
+    FileReader reader;
+    reader.scale = scale;
+    reader.form = ValueForm::Divide;
+    if (SameOnAll(values, reader)) return reader;
+  }
+  for (const double scale : kScales) {
+    double x[std::size(kProbes)];
+    for (std::size_t k = 0; k < std::size(kProbes); ++k) x[k] = static_cast<double>(kProbes[k]) / scale;
+    FileReader reader;
+    reader.scale = scale;
+    for (std::size_t k = 0; k < std::size(kProbes); ++k) {
+      reader.form = ValueForm::Multiply;
+      reader.m = values[k] / x[k];
+      if (SameOnAll(values, reader)) return reader;
+      reader.form = ValueForm::Offset;
+      reader.c = values[k] - x[k];
+      if (SameOnAll(values, reader)) return reader;
+    }
+  }
+  // A straight line the library computes in another order: equal to a part in 1e9.
+  FileReader reader;
+  reader.form = ValueForm::Affine;
+  const double x0 = static_cast<double>(kProbes[0]);
+  const double x1 = static_cast<double>(kProbes[1]);
+  reader.m = (values[0] - values[1]) / (x0 - x1);
+  reader.c = values[0] - reader.m * x0;
+  for (std::size_t k = 0; k < std::size(kProbes); ++k) {
+    const double fitted = reader.Apply(static_cast<double>(kProbes[k]));
+    if (!std::isfinite(fitted) || std::fabs(fitted - values[k]) > kAffineTolerance * std::max(1.0, std::fabs(values[k])))
+      return FileReader{};
+  }
+  return reader;
+}
+
+bool WriteProbeFile(const std::string& path, long long raw) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string text = std::to_string(raw) + "\n";
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && written;
+}
+
+// Opens the value files of the subfeatures given and learns, for each, what the library makes
+// of a raw number: the library reads <chip path>/<subfeature name> and applies the chip's
+// compute line, so the chip's path pointed at a private directory of probe files for a moment
+// gives the library's answer for any raw number chosen.
+std::shared_ptr<const KernelFiles> OpenKernelFiles(const sensors_chip_name* name, const std::vector<int>& numbers) {
+  auto files = std::make_shared<KernelFiles>();
+  if (name->path == nullptr) return files;
+  std::vector<std::pair<int, std::string>> subs;  // number, file name
+  int f = 0;
+  while (const sensors_feature* feature = sensors_get_features(name, &f)) {
+    int s = 0;
+    while (const sensors_subfeature* sub = sensors_get_all_subfeatures(name, feature, &s)) {
+      if (sub->name == nullptr || sub->number < 0 ||
+          std::find(numbers.begin(), numbers.end(), sub->number) == numbers.end())
+        continue;
+      subs.emplace_back(sub->number, sub->name);
+    }
+  }
+  if (subs.empty()) return files;
+  int highest = 0;
+  for (const auto& [number, file] : subs) highest = std::max(highest, number);
+  files->bySubfeature.resize(static_cast<std::size_t>(highest) + 1);
+
+  // In memory where the system has it; each probe in a directory of its own, so that no file
+  // is truncated and written again (which some file systems answer with a flush to the disk).
+  std::error_code error;
+  const std::filesystem::path base =
+      std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK | X_OK) == 0
+          ? std::filesystem::path("/dev/shm")
+          : std::filesystem::temp_directory_path(error);
+  std::string dir = (base / "varno-probe-XXXXXX").string();
+  const bool haveDir = ::mkdtemp(dir.data()) != nullptr;
+  std::vector<std::array<double, std::size(kProbes)>> values(subs.size());
+  std::vector<bool> probed(subs.size(), haveDir);
+  for (std::size_t k = 0; haveDir && k < std::size(kProbes); ++k) {
+    std::string probeDir = dir + "/" + std::to_string(k);
+    if (::mkdir(probeDir.c_str(), 0700) != 0) {
+      std::fill(probed.begin(), probed.end(), false);
+      break;
+    }
+    // Each file its own probe number in each round, so that a compute line that reads another
+    // input of the chip is no straight line of the file's own number.
+    const auto probeOf = [&](std::size_t i) { return (k + i) % std::size(kProbes); };
+    for (std::size_t i = 0; i < subs.size(); ++i)
+      if (probed[i] && !WriteProbeFile(probeDir + "/" + subs[i].second, kProbes[probeOf(i)])) probed[i] = false;
+    // The library's own chip name (the detected chips are its storage), pointed at the probe
+    // files for these calls: an input named in a compute line is read from there as well.
+    auto* libraryName = const_cast<sensors_chip_name*>(name);
+    char* const realPath = libraryName->path;
+    libraryName->path = probeDir.data();
+    for (std::size_t i = 0; i < subs.size(); ++i)
+      if (probed[i] && sensors_get_value(name, subs[i].first, &values[i][probeOf(i)]) != 0) probed[i] = false;
+    libraryName->path = realPath;
+  }
+  if (haveDir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  const std::string path = name->path;
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    FileReader& reader = files->bySubfeature[static_cast<std::size_t>(subs[i].first)];
+    if (probed[i]) {
+      double probe[std::size(kProbes)];
+      std::copy(values[i].begin(), values[i].end(), probe);
+      const int fd = reader.fd;
+      reader = FitForm(probe);
+      reader.fd = fd;
+    }
+    if (reader.form == ValueForm::Library || reader.fd >= 0) continue;
+    if (keptFiles.fetch_add(1, std::memory_order_relaxed) >= kMaxKeptFiles ||
+        (reader.fd = ::open((path + "/" + subs[i].second).c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+      keptFiles.fetch_sub(1, std::memory_order_relaxed);
+      reader.form = ValueForm::Library;
+      continue;
+    }
+    if (files->watchFd < 0) files->watchFd = reader.fd;
+  }
+  return files;
+}
+
+// The largest raw number read here; beyond it a double may not hold the integer exactly.
+constexpr long long kMaxExactRaw = 999999999999999;  // 15 digits
+
+// The raw integer of a value file read at offset 0 (sysfs makes the text afresh there); false
+// for anything but one decimal integer with blanks around it, which the library then reads.
+bool ReadRaw(int fd, long long& raw) {
+  char buffer[64];
+  ssize_t count;
+  do {
+    count = ::pread(fd, buffer, sizeof buffer, 0);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0 || static_cast<std::size_t>(count) == sizeof buffer) return false;
+  std::string_view text(buffer, static_cast<std::size_t>(count));
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), raw);
+  return error == std::errc() && end == text.data() + text.size() && raw <= kMaxExactRaw && raw >= -kMaxExactRaw;
+}
+
+// Whether the chip's files are still the ones opened (a regular file removed while open keeps
+// its contents; a removed sysfs file fails its read instead).
+bool StillThere(int fd) {
+  if (fd < 0) return true;
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+bool FilesStillThere(const KernelFiles& files) { return StillThere(files.watchFd); }
+bool FileStillThere(const KernelFiles& files, int number) {
+  return number < 0 || static_cast<std::size_t>(number) >= files.bySubfeature.size() ||
+         StillThere(files.bySubfeature[static_cast<std::size_t>(number)].fd);
+}
+
+// One value as sensors_get_value gives it: from the open file where the probe learnt the form,
+// else (or when that read fails) through the library. Called under the lock.
+int GetValue(const sensors_chip_name* name, const KernelFiles* files, bool filesThere, int number, double& value) {
+  if (files != nullptr && filesThere && number >= 0 && static_cast<std::size_t>(number) < files->bySubfeature.size()) {
+    const FileReader& reader = files->bySubfeature[static_cast<std::size_t>(number)];
+    long long raw = 0;
+    if (reader.form != ValueForm::Library && reader.fd >= 0 && ReadRaw(reader.fd, raw)) {
+      value = reader.Apply(static_cast<double>(raw));
+      return 0;
+    }
+  }
+  return sensors_get_value(name, number, &value);
+}
+
 // Whether the configuration's compute line changes this voltage: the library's value against
 // the file's own millivolts (read around it, so a value that moved in between is not taken
 // for a computation).
@@ -282,6 +518,13 @@ HwmonChip ChipFrom(const sensors_chip_name* name) {
     return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;
   });
   chip.inputs = InputsOf(name);
+  std::vector<int> numbers;
+  for (const HwmonSensor& sensor : chip.sensors) numbers.push_back(sensor.subfeature);
+  for (const ChipInput& input : chip.inputs) {
+    for (const int number : {input.input, input.min, input.max, input.crit}) numbers.push_back(number);
+    for (const int alarm : input.alarms) numbers.push_back(alarm);
+  }
+  chip.files = OpenKernelFiles(name, numbers);
   return chip;
 }
 
@@ -303,7 +546,9 @@ KernelScan ScanKernelSensors(const std::string& configFile) {
 KernelRead ReadKernelValue(const KernelScan& scan, const HwmonChip& chip, const HwmonSensor& sensor, double& value) {
   const std::lock_guard lock(libraryMutex);
   if (!libraryInitialised || scan.generation != libraryGeneration) return KernelRead::Stale;
-  const int result = sensors_get_value(static_cast<const sensors_chip_name*>(chip.handle), sensor.subfeature, &value);
+  const KernelFiles* files = chip.files.get();
+  const int result = GetValue(static_cast<const sensors_chip_name*>(chip.handle), files,
+                              files != nullptr && FileStillThere(*files, sensor.subfeature), sensor.subfeature, value);
   if (result == 0) return KernelRead::Ok;
   // The library could not open the file: the chip went away.
   return result == -SENSORS_ERR_KERNEL ? KernelRead::Gone : KernelRead::Failed;
@@ -314,18 +559,21 @@ KernelRead ReadKernelInputs(const KernelScan& scan, std::vector<SensorInputValue
   if (!libraryInitialised || scan.generation != libraryGeneration) return KernelRead::Stale;
   KernelRead status = KernelRead::Ok;
   std::size_t i = 0;
-  const auto get = [](const sensors_chip_name* name, int number) -> std::optional<double> {
-    double value = 0;
-    if (number < 0 || sensors_get_value(name, number, &value) != 0 || !std::isfinite(value)) return std::nullopt;
-    return value;
-  };
   for (const HwmonChip& chip : scan.chips) {
     const auto* name = static_cast<const sensors_chip_name*>(chip.handle);
+    const KernelFiles* files = chip.files.get();
+    const bool filesThere = files != nullptr && FilesStillThere(*files);
+    const auto get = [&](const sensors_chip_name* chipName, int number) -> std::optional<double> {
+      double value = 0;
+      if (number < 0 || GetValue(chipName, files, filesThere, number, value) != 0 || !std::isfinite(value))
+        return std::nullopt;
+      return value;
+    };
     for (const ChipInput& input : chip.inputs) {
       if (i >= values.size()) return KernelRead::Failed;
       SensorInputValue& v = values[i++];
       double value = 0;
-      const int result = sensors_get_value(name, input.input, &value);
+      const int result = GetValue(name, files, filesThere, input.input, value);
       v.value = result == 0 && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
       if (result == -SENSORS_ERR_KERNEL) status = KernelRead::Gone;
       v.alarm = false;
@@ -341,6 +589,14 @@ KernelRead ReadKernelInputs(const KernelScan& scan, std::vector<SensorInputValue
     }
   }
   return status;
+}
+
+ValueRead ValueReadOf(const HwmonChip& chip, int subfeature) {
+  const KernelFiles* files = chip.files.get();
+  if (files == nullptr || subfeature < 0 || static_cast<std::size_t>(subfeature) >= files->bySubfeature.size())
+    return ValueRead::Library;
+  const FileReader& reader = files->bySubfeature[static_cast<std::size_t>(subfeature)];
+  return reader.fd >= 0 ? reader.form : ValueRead::Library;
 }
 
 std::vector<std::string> ListHwmonEntries() {

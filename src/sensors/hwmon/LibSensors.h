@@ -45,6 +45,13 @@ KernelRead ReadKernelValue(const KernelScan& scan, const HwmonChip& chip, const 
 // One lock for the whole pass. values must hold one entry per input.
 KernelRead ReadKernelInputs(const KernelScan& scan, std::vector<SensorInputValue>& values, bool withLimits);
 
+// How one value of a chip of the scan is read: from its file, kept open since the scan, with
+// what libsensors makes of the raw number (learnt at the scan: x = raw / the unit's divisor, then
+// x, x*m, x+c, or x*m+c for a compute line the library works out in another order), or
+// through libsensors itself (a compute line that is not a straight line, a failed probe).
+enum class ValueRead { Library, Divide, Multiply, Offset, Affine };
+ValueRead ValueReadOf(const HwmonChip& chip, int subfeature);
+
 // The names in the hwmon class directory, sorted: a cheap look for drivers loaded or removed.
 std::vector<std::string> ListHwmonEntries();
 
