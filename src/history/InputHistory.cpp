@@ -50,8 +50,12 @@ void InputHistory::Map(const SensorInputs& inputs) {
       if (columns_.size() >= kMaxInputs) continue;
       Column column;
       column.key = std::move(key);
-      column.fine.assign(kFineCapacity, kNoTriple);
-      column.minutes.assign(kMinuteCapacity, kNoTriple);
+      // Room for a day, taken from the allocator at once but written (and so resident) only
+      // as samples come; an input seen later has no value in the samples before it.
+      column.fine.reserve(kFineCapacity);
+      column.minutes.reserve(kMinuteCapacity);
+      column.fine.assign(fine_.filled, kNoTriple);
+      column.minutes.assign(minutes_.filled, kNoTriple);
       column.openFine.Reset();
       column.openMinute.Reset();
       // A new input has no value in the sample under way so far.
@@ -77,8 +81,12 @@ void InputHistory::Close(Ring& ring, std::size_t capacity, std::vector<Column>& 
     ring.head = (ring.head + 1) % capacity;
   }
   ring.stamps[slot] = ring.openStamp;
+  // Slots are taken in turn from the first, so a column grows by one until the ring is full.
+  ring.filled = std::max(ring.filled, slot + 1);
   for (Column& column : columns) {
-    (column.*values)[slot] = (column.*open).Closed();
+    std::vector<HistoryTriple>& kept = column.*values;
+    if (kept.size() <= slot) kept.resize(slot + 1, kNoTriple);
+    kept[slot] = (column.*open).Closed();
     (column.*open).Reset();
   }
   ring.open = false;

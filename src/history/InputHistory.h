@@ -86,8 +86,8 @@ class InputHistory {
     std::string caption;
     std::string device;
     InputUnit unit = InputUnit::Celsius;
-    std::vector<HistoryTriple> fine;     // kFineCapacity, by the fine ring's slots
-    std::vector<HistoryTriple> minutes;  // kMinuteCapacity, by the minutes' ring's slots
+    std::vector<HistoryTriple> fine;     // by the fine ring's slots; room for kFineCapacity
+    std::vector<HistoryTriple> minutes;  // by the minutes' ring's slots; room for kMinuteCapacity
     Open openFine;
     Open openMinute;
   };
@@ -96,6 +96,7 @@ class InputHistory {
     std::vector<HistoryStamp> stamps;  // the capacity, made at the first sample
     std::size_t head = 0;              // the oldest
     std::size_t size = 0;
+    std::size_t filled = 0;            // slots written at least once (the columns' length)
     bool open = false;
     HistoryStamp openStamp;
     std::size_t Slot(std::size_t i) const { return (head + i) % stamps.size(); }

@@ -453,6 +453,35 @@ TEST(StoreInputs, AreKeptByKeyAcrossANewLayoutAndNoMoreThanTheCap) {
   EXPECT_FALSE(later.lines[1].values[2].has());
 }
 
+// An input that a later scan brings has no value in the samples before it; its column grows
+// with the others' and wraps with them once the hour's ring is full.
+TEST(StoreInputs, AnInputSeenLaterHasNoValueBeforeItAndWrapsWithTheOthers) {
+  HistoryStore store;
+  SensorInputs one{LayoutOf(1), std::vector<SensorInputValue>(1)};
+  SensorInputs two{LayoutOf(2), std::vector<SensorInputValue>(2)};
+  const std::int64_t slot = HistoryStore::SlotFor(1000);
+  for (std::int64_t t = 0; t < 90 * kMinute; t += 2 * kSecond) {  // 2700 samples: past the ring's end
+    SensorInputs& inputs = t < 3 * kMinute ? one : two;
+    for (std::size_t i = 0; i < inputs.values.size(); ++i) inputs.values[i].value = Rising(t, i);
+    store.Add(AllReadingsAt(t, false), t, t, slot, &inputs);
+  }
+  const InputSeries minutes = store.InputMinutes({KeyOf(0), KeyOf(1)});
+  ASSERT_EQ(minutes.lines.size(), 2u);
+  ASSERT_EQ(minutes.stamps.size(), 90u);
+  for (std::size_t m = 0; m < minutes.stamps.size(); ++m) {
+    EXPECT_TRUE(minutes.lines[0].values[m].has()) << "minute " << m;
+    EXPECT_EQ(minutes.lines[1].values[m].has(), m >= 3) << "minute " << m;
+  }
+  const InputSeries fine = store.InputsFineSince({KeyOf(1)}, 0);
+  ASSERT_EQ(fine.lines.size(), 1u);
+  ASSERT_GT(fine.stamps.size(), 1700u);
+  for (std::size_t i = 0; i < fine.stamps.size(); ++i) {
+    ASSERT_TRUE(fine.lines[0].values[i].has()) << "sample " << i;
+    EXPECT_FLOAT_EQ(fine.lines[0].values[i].average, static_cast<float>(*Rising(fine.stamps[i].steadyMs, 1)))
+        << "sample " << i;
+  }
+}
+
 TEST(StoreInputs, ASourceWithoutInputsHoldsNothingForThem) {
   HistoryStore store;
   const SensorInputs none;
