@@ -4,7 +4,10 @@
 
   startup   time from the start of the process until the main window is viewable (median of N)
   idle      CPU seconds the program uses in a minute at the default 1 s interval, and its
-            resident memory after that minute
+            resident memory after that minute; with --peer, the program of before in turn
+            (--runs rounds); with --kernel, on the kernel's sensors instead of the simulated
+            board (inside the tests' on_fake_tree for a fake machine), and --sensors-window
+            opens the Sensors window
   graphs    CPU seconds a minute and wake-ups a second with the History window open at the 1 s
             interval, and the threads that woke; with --peer, the program of before in turn
   alarm     the first alarm sound: when the warning box follows it, and memory after it
@@ -172,12 +175,22 @@ def cycles(pid):
 
 
 class Program:
+    # Set from the command line: the kernel's sensors instead of the simulated board, and
+    # arguments added to every start.
+    kernel = False
+    extra = []
+
     def __init__(self, program, display, settings, board=None, plain=False):
         self.dir = tempfile.mkdtemp(prefix="varno-measure-")
         if settings is not None:
             with open(os.path.join(self.dir, "VARNO.INI"), "wb") as f:
                 f.write(("[Settings]\r\n" + "".join(line + "\r\n" for line in settings)).encode())
-        args = [program] if plain else [program, "--simulate" + (f"={board}" if board else "")]
+        if plain:
+            args = [program]
+        elif Program.kernel:
+            args = [program] + Program.extra
+        else:
+            args = [program, "--simulate" + (f"={board}" if board else "")] + Program.extra
         env = dict(os.environ, DISPLAY=display)
         self.started = time.monotonic()
         self.proc = subprocess.Popen(args, cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -237,22 +250,25 @@ def measure_startup(args, display):
 
 
 def measure_idle(args, display):
-    p = Program(args.program, args.display, settings=None)  # defaults: Update 1000, on top
-    if not wait_viewable(display, MAIN, 10):
-        raise SystemExit("the main window never appeared")
-    time.sleep(args.settle)
-    ticks0, precise0 = cpu_seconds(p.proc.pid)
-    woken0 = wakeups(p.proc.pid)
-    time.sleep(args.seconds)
-    ticks1, precise1 = cpu_seconds(p.proc.pid)
-    woken1 = wakeups(p.proc.pid)
-    rss = rss_kb(p.proc.pid)
-    p.stop()
-    scale = 60.0 / args.seconds
-    print(f"idle at 1 s interval: {(precise1 - precise0) * scale:.3f} s CPU per minute "
-          f"(clock ticks: {(ticks1 - ticks0) * scale:.2f} s) [target <= 0.06 s]")
-    print(f"wake-ups at 1 s interval: {(woken1 - woken0) / args.seconds:.1f} a second (all threads)")
-    print(f"resident memory after {args.settle + args.seconds:.0f} s: {rss / 1024:.1f} MB [target <= 35 MB]")
+    """CPU a minute, wake-ups a second and resident memory at rest; with --peer, the program of
+    before in turn, --runs rounds."""
+    runs = args.runs
+    if not args.peer:
+        args.runs = 1
+    for run, label, p, _ in each_in_turn(args, display, settings=None):  # defaults: Update 1000, on top
+        time.sleep(args.settle)
+        ticks0, precise0 = cpu_seconds(p.proc.pid)
+        woken0 = wakeups(p.proc.pid)
+        time.sleep(args.seconds)
+        ticks1, precise1 = cpu_seconds(p.proc.pid)
+        woken1 = wakeups(p.proc.pid)
+        rss = rss_kb(p.proc.pid)
+        scale = 60.0 / args.seconds
+        print(f"round {run}, {label}: idle at 1 s interval: {(precise1 - precise0) * scale:.3f} s CPU per minute "
+              f"(clock ticks: {(ticks1 - ticks0) * scale:.2f} s); "
+              f"wake-ups {(woken1 - woken0) / args.seconds:.1f} a second (all threads); "
+              f"resident memory after {args.settle + args.seconds:.0f} s: {rss / 1024:.1f} MB", flush=True)
+    args.runs = runs
 
 
 CPU_FAN = (6 + 68 + 22, 7 + 49 + 8)  # main window's CPU fan value, client coordinates
@@ -395,9 +411,14 @@ def main():
     parser.add_argument("--settle", type=float, default=5)
     parser.add_argument("--cycles", type=int, default=100000)
     parser.add_argument("--on-top", action="store_true", help="flood with AlOntop (a batch every cycle)")
-    parser.add_argument("--peer", help="startup, history, graphs: the program of before, measured in turn")
+    parser.add_argument("--peer", help="startup, idle, history, graphs: the program of before, measured in turn")
+    parser.add_argument("--kernel", action="store_true",
+                        help="the kernel's sensors instead of the simulated board (e.g. inside on_fake_tree)")
+    parser.add_argument("--sensors-window", action="store_true", help="start with the Sensors window open")
     parser.add_argument("--bare", help="startup: a bare Qt window (bench's bare_window), measured in turn")
     args = parser.parse_args()
+    Program.kernel = args.kernel
+    Program.extra = ["--sensors"] if args.sensors_window else []
     display = Display(args.display)
     if args.what in ("startup", "all"):
         measure_startup(args, display)
