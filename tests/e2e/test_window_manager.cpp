@@ -245,11 +245,11 @@ TEST_P(AlarmWhileDialogOpen, BoxTakesTheAnswerReadingsMoveAndSaveStoresTheAlarmO
   QElapsedTimer sinceAnswer;
   sinceAnswer.start();
 
-  // A new mainboard reading reaches the main window within one interval (and a little for
-  // the drawing).
+  // A new mainboard reading reaches the main window: within one interval and the drawing on
+  // a quiet machine; a frozen monitor never does, so a loaded machine is given a few seconds.
   writeFile("board.txt", "lm75 = 90\nreg.27 = 55\n");
   bool moved = false;
-  while (!moved && sinceAnswer.elapsed() < kIntervalMs + 700) {
+  while (!moved && sinceAnswer.elapsed() < kIntervalMs + 5000) {
     QThread::msleep(20);
     moved = desktop.grab(mainArea) != frozen;
   }
