@@ -125,7 +125,7 @@ void CycleBenchmark(benchmark::State& state, Variant variant) {
   main.CreateWindowHandle();
   main.show();
   ActiveMonitorForm = &main;
-  const std::unique_ptr<TLMThread> thread = StartMonitor(main, &mini, nullptr, std::make_unique<PortSource>(),
+  const std::unique_ptr<TLMThread> thread = StartMonitor(main, &mini, std::make_unique<PortSource>(),
                                                        TForm1::CreditLine(QStringLiteral("LM78 ports")),
                                                        /*createSuspended=*/true);
   TLMThread& monitor = *thread;

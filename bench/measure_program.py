@@ -44,6 +44,7 @@ xlib.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), cty
 xlib.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
 xlib.XFree.argtypes = [ctypes.c_void_p]
 xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
 xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int,
                                        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window)]
@@ -115,6 +116,55 @@ class Display:
         xlib.XFlush(self.d)
 
 
+class XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", Window), ("window", Window), ("override_redirect", ctypes.c_int)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xmap", XMapEvent), ("pad", ctypes.c_long * 24)]
+
+
+xlib.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
+xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+xlib.XPending.argtypes = [ctypes.c_void_p]
+xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+SUBSTRUCTURE_NOTIFY_MASK, MAP_NOTIFY = 1 << 19, 19
+
+
+class MapWatch:
+    """The moment a top-level window of a title is mapped, told by the X server's MapNotify on the
+    root window (no window manager runs here, so the program's own window is the root's child):
+    nothing polls, so the measuring takes no CPU from the program while it starts. Open one before
+    the program starts."""
+
+    def __init__(self, display_name):
+        self.d = Display(display_name)
+        xlib.XSelectInput(self.d.d, self.d.root, SUBSTRUCTURE_NOTIFY_MASK)
+        xlib.XSync(self.d.d, 0)
+        self.fd = xlib.XConnectionNumber(self.d.d)
+
+    def wait(self, title, timeout):
+        """time.monotonic() at the window's MapNotify, or None after timeout seconds."""
+        import select
+        end = time.monotonic() + timeout
+        event = XEvent()
+        while True:
+            while xlib.XPending(self.d.d):
+                xlib.XNextEvent(self.d.d, ctypes.byref(event))
+                if event.type == MAP_NOTIFY:
+                    at = time.monotonic()
+                    if self.d.name(event.xmap.window) == title:
+                        return at
+            left = end - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([self.fd], [], [], left)
+
+    def close(self):
+        xlib.XCloseDisplay(self.d.d)
+
+
 def wait_viewable(display, title, timeout):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -180,13 +230,13 @@ class Program:
     kernel = False
     extra = []
 
-    def __init__(self, program, display, settings, board=None, plain=False):
+    def __init__(self, program, display, settings, board=None, plain=False, extra=()):
         self.dir = tempfile.mkdtemp(prefix="varno-measure-")
         if settings is not None:
             with open(os.path.join(self.dir, "VARNO.INI"), "wb") as f:
                 f.write(("[Settings]\r\n" + "".join(line + "\r\n" for line in settings)).encode())
         if plain:
-            args = [program]
+            args = [program] + list(extra)
         elif Program.kernel:
             args = [program] + Program.extra
         else:
@@ -225,28 +275,36 @@ def each_in_turn(args, display, settings):
 
 
 def measure_startup(args, display):
-    """Exec to the first viewable main window: the program, and with --peer and --bare the program of
-    before and a bare Qt window, one of each in turn."""
-    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else []) + \
-               ([("bare Qt window", args.bare)] if args.bare else [])
+    """Exec to the first mapped main window: the program, and with --peer and --bare the program of
+    before and a bare Qt window (with --bare-text, also the bare window with one line of text),
+    one of each in turn. The map is told by the X server, not polled."""
+    bare = [("bare Qt window", [args.bare])] if args.bare else []
+    if args.bare and args.bare_text:
+        bare.append(("bare Qt window with a line of text", [args.bare, "--text"]))
+    programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else []) + bare
     times = {label: [] for label, _ in programs}
     for _ in range(args.runs):
         for label, program in programs:
-            p = Program(program, args.display, settings=None, plain=(label == "bare Qt window"))
-            w = wait_viewable(display, MAIN, 10)
-            times[label].append((time.monotonic() - p.started) * 1000)
+            watch = MapWatch(args.display)
+            if isinstance(program, list):
+                p = Program(program[0], args.display, settings=None, plain=True, extra=program[1:])
+            else:
+                p = Program(program, args.display, settings=None)
+            mapped = watch.wait(MAIN, 10)
+            watch.close()
             p.stop()
-            if not w:
+            if mapped is None:
                 raise SystemExit(f"{label}: the main window never appeared")
+            times[label].append((mapped - p.started) * 1000)
             time.sleep(0.2)
     for label, values in times.items():
         print(f"{label}: first window mapped: median {statistics.median(values):.1f} ms over {len(values)} starts "
               f"(min {min(values):.1f}, max {max(values):.1f})")
     if args.bare:
-        bare = statistics.median(times["bare Qt window"])
+        yardstick = statistics.median(times["bare Qt window"])
         for label, values in times.items():
             if label != "bare Qt window":
-                print(f"{label}: {statistics.median(values) / bare:.2f} x the bare Qt window")
+                print(f"{label}: {statistics.median(values) / yardstick:.2f} x the bare Qt window")
 
 
 def measure_idle(args, display):
@@ -416,6 +474,8 @@ def main():
                         help="the kernel's sensors instead of the simulated board (e.g. inside on_fake_tree)")
     parser.add_argument("--sensors-window", action="store_true", help="start with the Sensors window open")
     parser.add_argument("--bare", help="startup: a bare Qt window (bench's bare_window), measured in turn")
+    parser.add_argument("--bare-text", action="store_true",
+                        help="startup: also the bare window with one line of text (what any text costs)")
     args = parser.parse_args()
     Program.kernel = args.kernel
     Program.extra = ["--sensors"] if args.sensors_window else []

@@ -58,7 +58,7 @@ void finishTurn(const AlarmBoxRequest& request) {
   // The switch goes off in the record and in the dialog in one step on the GUI thread, so a
   // Save in the dialog sees either both armed or both disarmed.
   if (request.armed != nullptr) request.armed->store(false);
-  if (request.dialogBox != nullptr) request.dialogBox->setChecked(false);
+  if (TCheckBox* box = request.dialogBox ? request.dialogBox() : nullptr) box->setChecked(false);
   request.pendingFlag->store(false);
   turns().busy = false;
   nextTurn();
@@ -127,10 +127,9 @@ class Boxes final : public AlarmDesk {
     });
   }
 
-  void SetSwitch(TCheckBox* box, bool on) override {
-    QPointer<TCheckBox> target(box);
-    platform::postToGui(QCoreApplication::instance(), [target, on] {
-      if (!target.isNull()) target->setChecked(on);
+  void SetSwitch(AlarmSwitchBox box, bool on) override {
+    platform::postToGui(QCoreApplication::instance(), [box = std::move(box), on] {
+      if (TCheckBox* target = box()) target->setChecked(on);
     });
   }
 };

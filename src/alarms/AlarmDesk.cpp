@@ -30,7 +30,7 @@ void StartAlarmSoundLater(TAudioDevice* device, const QString& name) {
   if (d != nullptr && device != nullptr) d->StartSound(device, name);
 }
 
-void SetAlarmSwitchLater(TCheckBox* box, bool on) {
+void SetAlarmSwitchLater(AlarmSwitchBox box, bool on) {
   AlarmDesk* d = desk.load(std::memory_order_acquire);
-  if (d != nullptr && box != nullptr) d->SetSwitch(box, on);
+  if (d != nullptr && box) d->SetSwitch(std::move(box), on);
 }

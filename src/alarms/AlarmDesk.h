@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,11 @@
 
 class TAudioDevice;
 class TCheckBox;
+
+// The settings dialog's alarm switch, looked up on the GUI thread when it is to change: the
+// dialog is built only when it is first opened, so until then there is none (null, or an empty
+// function).
+using AlarmSwitchBox = std::function<TCheckBox*()>;
 
 // One alarm's turn: its sound (when given) played through device to its end, then its warning
 // box; when the user closes the box, armed is switched off and dialogBox unchecked together
@@ -26,7 +32,7 @@ struct AlarmBoxRequest {
   std::optional<QString> soundFile;
   TAudioDevice* device = nullptr;
   std::atomic<bool>* armed = nullptr;
-  TCheckBox* dialogBox = nullptr;
+  AlarmSwitchBox dialogBox;
   // Set by the desk as it queues the request: its alarm's pending flag, cleared when the box is closed.
   std::atomic<bool>* pendingFlag = nullptr;
 };
@@ -47,7 +53,7 @@ class AlarmDesk {
   // Any thread: starts a sound through device on the GUI thread without waiting for its end.
   virtual void StartSound(TAudioDevice* device, const QString& name) = 0;
   // Any thread: checks or unchecks the settings dialog's alarm switch on the GUI thread.
-  virtual void SetSwitch(TCheckBox* box, bool on) = 0;
+  virtual void SetSwitch(AlarmSwitchBox box, bool on) = 0;
 };
 
 // Puts desk in place for every alarm from now on (nullptr: none). The desk outlives its use.
@@ -70,4 +76,4 @@ void StartAlarmSoundLater(TAudioDevice* device, const QString& name);
 
 // Sets the settings dialog's alarm switch on the GUI thread (any thread); nothing without a
 // desk or a box.
-void SetAlarmSwitchLater(TCheckBox* box, bool on);
+void SetAlarmSwitchLater(AlarmSwitchBox box, bool on);

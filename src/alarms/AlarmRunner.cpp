@@ -218,7 +218,7 @@ void AlarmRunner::CheckReadings(TThread& thread, const AlarmTargets& targets, co
 
   for (const ReadingId id : decision.rearm) {
     std::atomic<bool>* armed = id == ReadingId::CpuTemp ? &Settings.CPUEn : &Settings.MBEn;
-    TCheckBox* box = id == ReadingId::CpuTemp ? targets.CPUEnBox : targets.MBEnBox;
+    const AlarmSwitchBox& box = id == ReadingId::CpuTemp ? targets.CPUEnBox : targets.MBEnBox;
     // The record at once, so the next cycle sees it; the dialog's box follows on the GUI thread.
     armed->store(true);
     SetAlarmSwitchLater(box, true);
@@ -271,7 +271,7 @@ void AlarmRunner::CheckReadings(TThread& thread, const AlarmTargets& targets, co
     }
 
     std::atomic<bool>* armed = temperature ? (cpu ? &Settings.CPUEn : &Settings.MBEn) : nullptr;
-    TCheckBox* dialogBox = temperature ? (cpu ? targets.CPUEnBox : targets.MBEnBox) : nullptr;
+    const AlarmSwitchBox dialogBox = temperature ? (cpu ? targets.CPUEnBox : targets.MBEnBox) : AlarmSwitchBox();
     const QString soundFile = QString::fromStdString(cpu ? Settings.CPUWav() : Settings.MBWav());
     AlarmBoxRequest request;
     request.id = event.id;

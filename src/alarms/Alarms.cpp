@@ -23,7 +23,7 @@ struct Alarm {
   const std::atomic<std::int16_t>& limitC;
   std::string (TSettingsRecord::*soundFile)() const;
   const char* text;
-  TCheckBox* dialogBox;
+  const AlarmSwitchBox& dialogBox;
   const char* key;  // the reading's key, for the line reported without windows
 };
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "AlarmDesk.h"
 #include "TThread.h"
 
 class TAudioDevice;
@@ -22,8 +23,8 @@ inline constexpr const char* kMBAlarmText = QT_TRANSLATE_NOOP("Alarms", "Your MB
 // settings dialog's alarm switches (each may be missing).
 struct AlarmTargets {
   TAudioDevice* AudioD1 = nullptr;
-  TCheckBox* CPUEnBox = nullptr;
-  TCheckBox* MBEnBox = nullptr;
+  AlarmSwitchBox CPUEnBox;
+  AlarmSwitchBox MBEnBox;
   // Without windows: an alarm that fires is reported as one line here (on the monitoring
   // thread) instead of the box, then disarms; no sound without AudioD1. Trouble with the
   // history file comes here too when there is no Notice.

@@ -168,7 +168,6 @@ int main(int argc, char** argv) {
       if (!failure.empty()) thread.Tell(failure);
     };
     Application->AddAutoCreate(Form3);
-    Application->AddAutoCreate(Form2);
     // A failed setup (settings that cannot be read) has shown its error and ends the program.
     const bool setupDone = Application->Run();
     // The monitoring thread stops before any window goes away.

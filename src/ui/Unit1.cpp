@@ -236,7 +236,7 @@ void TForm1::Form1OnSetupShow() {
       CreditLine(source ? QString::fromStdString(source->Describe()) : QCoreApplication::translate("TForm1", "no reading source"));
   StatusBar1->setSimpleText(creditLine);
   if (source) StatusBar1->setToolTip(QString::fromStdString(source->Details()));
-  THR = StartMonitor(*this, Form3, Form2, std::move(source), creditLine).release();
+  THR = StartMonitor(*this, Form3, std::move(source), creditLine).release();
   THR->KeepHistoryFile(ini);
   // The panel icon asks the session bus for a tray, which can take longer than the window
   // itself: it comes once the monitor is on screen.
@@ -254,7 +254,7 @@ void TForm1::ApplyAlwaysOnTop() {
   if (Form3 != nullptr) Form3->setKeepAbove(onTop);
 }
 
-std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* settings,
+std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini,
                                         std::unique_ptr<ReadingSource> source, const QString& creditLine,
                                         bool createSuspended) {
   auto presenter = std::make_shared<ReadingsPresenter>(&main, mini, main.StatusBar1, creditLine);
@@ -268,8 +268,9 @@ std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* sett
   UseAlarmBoxes();
   AlarmTargets alarms;
   alarms.AudioD1 = main.AudioD1;
-  alarms.CPUEnBox = settings ? settings->CPUEn : nullptr;
-  alarms.MBEnBox = settings ? settings->MBEn : nullptr;
+  // The settings dialog is built when it is first opened; until then its switches are not there.
+  alarms.CPUEnBox = [] { return Form2 != nullptr ? Form2->CPUEn : nullptr; };
+  alarms.MBEnBox = [] { return Form2 != nullptr ? Form2->MBEn : nullptr; };
   alarms.Notice = [presenter](const QString& text) { presenter->ShowNotice(text); };
   return std::make_unique<TLMThread>(std::move(source), std::move(handoff), alarms, createSuspended);
 }
@@ -288,6 +289,8 @@ void TForm1::BitBtn2OnClick() {
     // The dialog is an ordinary window: while it is open the main window gives up its place
     // above the others, so it never covers the dialog; the on-top box takes effect at the close.
     setKeepAbove(false);
+    // Built at its first opening, not at the start: most runs never open it.
+    if (Form2 == nullptr) Application->CreateForm(Form2);
     Form2->ShowModal();
     ApplyAlwaysOnTop();
   });

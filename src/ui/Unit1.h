@@ -92,6 +92,6 @@ void PlaceAtStoredOrOnMonitorScreen(TForm& form, const TAsciiIniFile& ini, const
 // A monitoring thread for these windows: its passes are shown in main (and in mini's bars) by a
 // presenter on the GUI thread; its alarms play through main's audio device and switch off the
 // settings dialog's boxes. creditLine is the status line's text while the sensors answer.
-std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini, TForm2* settings,
+std::unique_ptr<TLMThread> StartMonitor(TForm1& main, TForm3* mini,
                                         std::unique_ptr<ReadingSource> source, const QString& creditLine,
                                         bool createSuspended = false);

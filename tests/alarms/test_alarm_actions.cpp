@@ -3,6 +3,7 @@
 // log, the notification's fallback to the box, and the alarm step with the optional keys.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
@@ -181,8 +182,8 @@ class RunnerTest : public testing::Test {
   }
   void run(std::vector<Readings> passes, int pauseMs = 0, std::vector<SensorInputs> inputs = {}) {
     AlarmTargets t;
-    t.CPUEnBox = &cpuBox;
-    t.MBEnBox = &mbBox;
+    t.CPUEnBox = [box = QPointer<TCheckBox>(&cpuBox)] { return box.data(); };
+    t.MBEnBox = [box = QPointer<TCheckBox>(&mbBox)] { return box.data(); };
     t.Notice = [this](const QString& text) { notices << text; };
     RunnerThread thread(t, std::move(passes), pauseMs, std::move(inputs));
     thread.WaitFor();

@@ -19,7 +19,7 @@ class RecordingDesk final : public AlarmDesk {
     return true;
   }
   void StartSound(TAudioDevice*, const QString&) override {}
-  void SetSwitch(TCheckBox*, bool) override {}
+  void SetSwitch(AlarmSwitchBox, bool) override {}
 
   std::optional<ReadingId> pendingId;
   std::vector<AlarmBoxRequest> queued;

@@ -2,6 +2,7 @@
 // Temperature alarms: limits, order, disarming, the sound and the wait for its end, the box, stopping.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -160,8 +161,8 @@ class AlarmTest : public ::testing::Test {
   AlarmTargets targets() {
     AlarmTargets t;
     t.AudioD1 = &device;
-    t.CPUEnBox = &cpuBox;
-    t.MBEnBox = &mbBox;
+    t.CPUEnBox = [box = QPointer<TCheckBox>(&cpuBox)] { return box.data(); };
+    t.MBEnBox = [box = QPointer<TCheckBox>(&mbBox)] { return box.data(); };
     return t;
   }
 
@@ -563,7 +564,7 @@ TEST(AlarmBoxTest, WarningBoxLeavesTheMainWindowUsable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
 
   AlarmTargets targets;
-  targets.CPUEnBox = &cpuBox;
+  targets.CPUEnBox = [box = QPointer<TCheckBox>(&cpuBox)] { return box.data(); };
   AlarmThread thread(targets, 90, std::nullopt, 3);
   thread.WaitFor();  // returns with the box still open
 

@@ -677,7 +677,7 @@ TEST_F(HistoryFileThreadTest, TheMainWindowsStatusLineTellsItOnce) {
   ActiveMonitorForm = main.get();
   main->Show();
   {
-    std::unique_ptr<TLMThread> thread = StartMonitor(*main, mini.get(), nullptr, std::make_unique<SteadySource>(),
+    std::unique_ptr<TLMThread> thread = StartMonitor(*main, mini.get(), std::make_unique<SteadySource>(),
                                                      QStringLiteral("credit line"), /*createSuspended=*/true);
     thread->UseClock(clock_.Clock());
     thread->KeepHistoryFile(Ini("missing/history.csv"));

@@ -43,6 +43,7 @@
 #include "TLMThread.h"
 #include "AlarmBoxes.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "Unit3.h"
 #include "SensorsWindow.h"
 #include "SettingsPath.h"
@@ -162,7 +163,7 @@ class CycleTest : public ::testing::Test {
 
   // A monitoring thread for the test's windows, its passes shown by the windows' presenter.
   std::unique_ptr<TLMThread> MakeThread(std::unique_ptr<ReadingSource> source, bool createSuspended) {
-    return StartMonitor(*main_, mini_.get(), nullptr, std::move(source), QStringLiteral("credit line"), createSuspended);
+    return StartMonitor(*main_, mini_.get(), std::move(source), QStringLiteral("credit line"), createSuspended);
   }
 
   // A thread whose cycles the test runs one by one on the GUI thread (changes apply at once).
@@ -559,6 +560,42 @@ TEST_F(CycleTest, AlarmsGetTheCorrectedCpuValueAndTheSignedMainboardValue) {
   EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Warning: ") + QString::fromLatin1(kCPUAlarmText)});
   EXPECT_FALSE(Settings.CPUEn.load());
   EXPECT_TRUE(Settings.MBEn.load());
+}
+
+// The settings dialog is built only when it is first opened. An alarm before that switches off
+// the record alone; the dialog then shows the switch as the alarm left it, and an alarm while it
+// is open unchecks its box.
+TEST_F(CycleTest, AlarmSwitchesReachTheSettingsDialogOnlyOnceItIsBuilt) {
+  Settings.CPUEn = true;
+  Settings.MaxCPUT = 53;
+  Settings.MBEn = false;
+  ChangeBoard([](BoardState& b) { b.lm75Temperature = 60; });
+  TLMThread& thread = SteppedThread();
+  ASSERT_EQ(Form2, nullptr);
+  thread.RunCycle();
+  ShowQueuedBoxes();
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_EQ(Form2, nullptr) << "an alarm must not build the dialog";
+
+  Form2 = new TForm2();
+  Settings.CPUEn = true;  // armed again, as a Save would
+  bool checkedAtOpening = false;
+  bool checkedAfterTheAlarm = true;
+  QTimer::singleShot(0, Form2, [&] {
+    checkedAtOpening = Form2->CPUEn->isChecked();
+    thread.RunCycle();
+    ShowQueuedBoxes();
+    QCoreApplication::processEvents();
+    checkedAfterTheAlarm = Form2->CPUEn->isChecked();
+    Form2->close();
+  });
+  Form2->ShowModal();
+  delete Form2;
+  Form2 = nullptr;
+  EXPECT_TRUE(checkedAtOpening);
+  EXPECT_FALSE(checkedAfterTheAlarm) << "the open dialog's box must follow the alarm";
+  EXPECT_FALSE(Settings.CPUEn.load());
+  EXPECT_EQ(boxes_.size(), 2u);
 }
 
 // While the CPU alarm's box stays open (nobody at the desk) the cycle goes on: the windows'
