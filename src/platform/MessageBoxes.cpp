@@ -42,8 +42,8 @@ void keepAboveTheProgramsWindows(QWidget* box) {
 }
 
 // A box opens on the screen of the program's window it belongs to (the active one, else one kept
-// above the others, else any shown), beside that window where the screen has room, not over it
-// and not on whichever screen comes first.
+// above the others, else any shown), beside that window where the screen has room (to its right,
+// else left, above or below), not over it and not on whichever screen comes first.
 void placeBesideTheProgramsWindow(QWidget* box) {
   const QWidget* owner = QApplication::activeWindow();
   if (owner == box || qobject_cast<const QMessageBox*>(owner) != nullptr) owner = nullptr;
@@ -61,11 +61,22 @@ void placeBesideTheProgramsWindow(QWidget* box) {
   box->adjustSize();
   const QSize size = box->size();
   constexpr int kGap = 4;
-  int x = near.right() + 1 + kGap;
-  if (x + size.width() > area.right() + 1) x = near.left() - kGap - size.width();
-  x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-  const int y = std::clamp(near.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-  box->move(x, y);
+  const auto clampX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width())); };
+  const auto clampY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height())); };
+  const QRect sides[] = {
+      {QPoint(near.right() + 1 + kGap, clampY(near.top())), size},
+      {QPoint(near.left() - kGap - size.width(), clampY(near.top())), size},
+      {QPoint(clampX(near.left()), near.top() - kGap - size.height()), size},
+      {QPoint(clampX(near.left()), near.bottom() + 1 + kGap), size},
+  };
+  // Where no side has room (a window as large as its screen), the left side, kept on the screen.
+  QPoint at = sides[1].topLeft();
+  for (const QRect& side : sides)
+    if (area.contains(side)) {
+      at = side.topLeft();
+      break;
+    }
+  box->move(clampX(at.x()), clampY(at.y()));
 }
 
 // The alarm's warning box blocks nobody: the windows stay usable while it is open, and the

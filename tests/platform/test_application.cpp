@@ -70,18 +70,23 @@ TEST_F(BoxRecorder, AnUncaughtErrorEndsWithTheFatalBox) {
 namespace {
 
 // A box opens beside the program's window it belongs to, on that window's screen: to its right
-// where there is room, else to its left; never over it.
+// where there is room, else to its left, else below it (above is taken by the title bar here);
+// never over it.
 TEST(BoxPlace, BesideTheProgramsWindowOnItsScreen) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  enum class Side { Right, Left, Below };
   struct Case {
     int left;
-    bool onTheRight;
+    int width;
+    Side side;
   };
   // In the middle of the screen (where a box of its own would centre itself, over the window),
-  // and at the right edge.
-  for (const Case& c : {Case{area.center().x() - 200, true}, Case{area.right() - 260, false}}) {
+  // at the right edge, and a window nearly as wide as the screen (a box to its left would be
+  // pushed back onto it).
+  for (const Case& c : {Case{area.center().x() - 200, 240, Side::Right}, Case{area.right() - 260, 240, Side::Left},
+                        Case{area.left() + 40, area.width() - 80, Side::Below}}) {
     QWidget owner;
-    owner.setGeometry(c.left, area.top() + 60, 240, 160);
+    owner.setGeometry(c.left, area.top() + 60, c.width, 160);
     owner.show();
     QRect box;
     QTimer::singleShot(0, [&box] {
@@ -96,10 +101,11 @@ TEST(BoxPlace, BesideTheProgramsWindowOnItsScreen) {
     const QRect near = owner.frameGeometry();
     EXPECT_FALSE(box.intersects(near)) << "the box covers its window";
     EXPECT_TRUE(area.contains(box)) << "the box leaves the screen";
-    if (c.onTheRight)
-      EXPECT_GT(box.left(), near.right());
-    else
-      EXPECT_LT(box.right(), near.left());
+    switch (c.side) {
+      case Side::Right: EXPECT_GT(box.left(), near.right()); break;
+      case Side::Left: EXPECT_LT(box.right(), near.left()); break;
+      case Side::Below: EXPECT_GT(box.top(), near.bottom()); break;
+    }
   }
 }
 
