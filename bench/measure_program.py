@@ -132,33 +132,52 @@ xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
 SUBSTRUCTURE_NOTIFY_MASK, MAP_NOTIFY = 1 << 19, 19
 
 
+xdamage = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xdamage"))
+xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, Window, ctypes.c_int]
+xdamage.XDamageCreate.restype = ctypes.c_ulong
+CREATE_NOTIFY, DAMAGE_REPORT_NON_EMPTY = 16, 3
+
+
 class MapWatch:
-    """The moment a top-level window of a title is mapped, told by the X server's MapNotify on the
-    root window (no window manager runs here, so the program's own window is the root's child):
-    nothing polls, so the measuring takes no CPU from the program while it starts. Open one before
-    the program starts."""
+    """The moments a top-level window of a title is mapped and first drawn into, told by the X
+    server (MapNotify on the root window; no window manager runs here, so the program's own window
+    is the root's child; and the DAMAGE extension on every new top-level window): nothing polls,
+    so the measuring takes no CPU from the program while it starts. Open one before the program
+    starts."""
 
     def __init__(self, display_name):
         self.d = Display(display_name)
         xlib.XSelectInput(self.d.d, self.d.root, SUBSTRUCTURE_NOTIFY_MASK)
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not xdamage.XDamageQueryExtension(self.d.d, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise SystemExit("the X server has no DAMAGE extension")
+        self.damage_notify = event_base.value  # XDamageNotify is the extension's first event
         xlib.XSync(self.d.d, 0)
         self.fd = xlib.XConnectionNumber(self.d.d)
 
     def wait(self, title, timeout):
-        """time.monotonic() at the window's MapNotify, or None after timeout seconds."""
+        """(mapped, drawn): time.monotonic() at the window's MapNotify and at the first drawing into
+        it after that (its first paint); None for what did not come within timeout seconds."""
         import select
         end = time.monotonic() + timeout
         event = XEvent()
+        mapped = window = None
         while True:
             while xlib.XPending(self.d.d):
                 xlib.XNextEvent(self.d.d, ctypes.byref(event))
-                if event.type == MAP_NOTIFY:
-                    at = time.monotonic()
-                    if self.d.name(event.xmap.window) == title:
-                        return at
+                at = time.monotonic()
+                if event.type == CREATE_NOTIFY:
+                    # Watched from its creation on: its first paint cannot come before the watch.
+                    xdamage.XDamageCreate(self.d.d, event.xmap.window, DAMAGE_REPORT_NON_EMPTY)
+                    xlib.XFlush(self.d.d)
+                elif event.type == MAP_NOTIFY and mapped is None and self.d.name(event.xmap.window) == title:
+                    mapped, window = at, event.xmap.window
+                elif event.type == self.damage_notify and mapped is not None and event.xmap.event == window:
+                    return mapped, at  # the damage event's drawable sits where a map event's "event" does
             left = end - time.monotonic()
             if left <= 0:
-                return None
+                return mapped, None
             select.select([self.fd], [], [], left)
 
     def close(self):
@@ -275,14 +294,14 @@ def each_in_turn(args, display, settings):
 
 
 def measure_startup(args, display):
-    """Exec to the first mapped main window: the program, and with --peer and --bare the program of
-    before and a bare Qt window (with --bare-text, also the bare window with one line of text),
-    one of each in turn. The map is told by the X server, not polled."""
+    """Exec to the first mapped main window and to its first paint: the program, and with --peer
+    and --bare the program of before and a bare Qt window (with --bare-text, also the bare window
+    with one line of text), one of each in turn. Both moments are told by the X server, not polled."""
     bare = [("bare Qt window", [args.bare])] if args.bare else []
     if args.bare and args.bare_text:
         bare.append(("bare Qt window with a line of text", [args.bare, "--text"]))
     programs = [("this", args.program)] + ([("peer", args.peer)] if args.peer else []) + bare
-    times = {label: [] for label, _ in programs}
+    times = {label: ([], []) for label, _ in programs}
     for _ in range(args.runs):
         for label, program in programs:
             watch = MapWatch(args.display)
@@ -290,21 +309,24 @@ def measure_startup(args, display):
                 p = Program(program[0], args.display, settings=None, plain=True, extra=program[1:])
             else:
                 p = Program(program, args.display, settings=None)
-            mapped = watch.wait(MAIN, 10)
+            mapped, drawn = watch.wait(MAIN, 10)
             watch.close()
             p.stop()
-            if mapped is None:
-                raise SystemExit(f"{label}: the main window never appeared")
-            times[label].append((mapped - p.started) * 1000)
+            if mapped is None or drawn is None:
+                raise SystemExit(f"{label}: the main window never appeared or was never drawn")
+            times[label][0].append((mapped - p.started) * 1000)
+            times[label][1].append((drawn - p.started) * 1000)
             time.sleep(0.2)
-    for label, values in times.items():
-        print(f"{label}: first window mapped: median {statistics.median(values):.1f} ms over {len(values)} starts "
-              f"(min {min(values):.1f}, max {max(values):.1f})")
+    for label, (mapped, drawn) in times.items():
+        print(f"{label}: first window mapped: median {statistics.median(mapped):.1f} ms "
+              f"(min {min(mapped):.1f}, max {max(mapped):.1f}); first paint: median {statistics.median(drawn):.1f} ms "
+              f"(min {min(drawn):.1f}, max {max(drawn):.1f}); {len(mapped)} starts")
     if args.bare:
-        yardstick = statistics.median(times["bare Qt window"])
-        for label, values in times.items():
+        bare_mapped, bare_drawn = (statistics.median(v) for v in times["bare Qt window"])
+        for label, (mapped, drawn) in times.items():
             if label != "bare Qt window":
-                print(f"{label}: {statistics.median(values) / yardstick:.2f} x the bare Qt window")
+                print(f"{label}: {statistics.median(mapped) / bare_mapped:.2f} x the bare Qt window mapped, "
+                      f"{statistics.median(drawn) / bare_drawn:.2f} x its first paint")
 
 
 def measure_idle(args, display):

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: options, port driver, windows, message loop, orderly shutdown.
-#include <fontconfig/fontconfig.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
@@ -14,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "AlarmCommand.h"
@@ -120,15 +117,10 @@ int main(int argc, char** argv) {
   // On a Wayland session the windows go through XWayland where there is one: there they keep
   // their stored positions and can stay above others.
   const platform::DisplayPlatformChoice displayPlatform = platform::ApplyDisplayPlatformChoice();
-  // The font configuration (some milliseconds of reading its files) is loaded on a thread of
-  // its own while the toolkit connects to the display and the session bus; the first window
-  // needs it for its first text. The toolkit's own call then finds it loaded.
-  std::thread fontsLoading([] { FcInit(); });
   // Without a display the toolkit would abort; say what is wrong instead.
   qInstallMessageHandler(ExitWhenNoDisplay);
   TApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
-  fontsLoading.join();
   for (const QString& message : HeldBackMessages()) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   // The user's language: beside the program in the build tree, in share/varno when installed.
   const QDir programDir(QCoreApplication::applicationDirPath());
