@@ -261,10 +261,24 @@ class Program:
         else:
             args = [program, "--simulate" + (f"={board}" if board else "")] + Program.extra
         env = dict(os.environ, DISPLAY=display)
+        # With an audio server: when the program says an alarm fired, and when a sound stream
+        # appears at the server.
+        self.alarm_lines, self.sound_streams, self.subscription = [], [], None
+        watch_audio = settings is not None and "PlayW=True" in settings
+        if watch_audio:
+            self.subscription = subprocess.Popen(["pactl", "subscribe"], stdout=subprocess.PIPE,
+                                                 stderr=subprocess.DEVNULL, text=True)
+            timed_lines(self.subscription.stdout, r"'new' on sink-input", self.sound_streams)
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(args, cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(args, cwd=self.dir, env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE if watch_audio else subprocess.DEVNULL, text=True)
+        if watch_audio:
+            timed_lines(self.proc.stderr, r"varno: alarm: ", self.alarm_lines)
 
     def stop(self):
+        if self.subscription:
+            self.subscription.terminate()
+            self.subscription.wait()
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
@@ -413,19 +427,60 @@ def measure_graphs(args, display):
               f"{sum(woken.values()) / args.seconds:.1f} wake-ups a second ({busy})", flush=True)
 
 
+def audio_server():
+    """A PulseAudio server with a null sink in this run's own runtime folder (started if none
+    answers), so the alarm's sound really plays; returns the process to stop, or None."""
+    if subprocess.run(["pactl", "info"], capture_output=True).returncode == 0:
+        return None
+    server = subprocess.Popen(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                               "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=bench",
+                               "--load=module-always-sink"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(50):
+        if subprocess.run(["pactl", "info"], capture_output=True).returncode == 0:
+            subprocess.run(["pactl", "set-default-sink", "bench"], capture_output=True)
+            return server
+        time.sleep(0.1)
+    server.terminate()
+    raise SystemExit("no audio server could be started (pulseaudio)")
+
+
+def timed_lines(stream, pattern, found):
+    """Reads lines from stream and appends time.monotonic() to found for each matching one."""
+    import threading
+
+    def read():
+        for line in stream:
+            if re.search(pattern, line):
+                found.append(time.monotonic())
+
+    threading.Thread(target=read, daemon=True).start()
+
+
 def measure_alarm(args, display):
-    """The first alarm sound: an alarm at the first cycle with its sound on; how long after the
-    main window the warning box appears (the box follows the sound's end, so the difference
-    between two builds is the difference in getting the sound going) and the resident memory
-    3 s after the box. With --peer, the program of before in turn."""
-    for run, label, p, _ in each_in_turn(args, display, ["PlayW=True", "CPUEn=True", "MaxCPUT=1", "MBEn=False"]):
-        shown = time.monotonic()
-        if not wait_viewable(display, "Warning", 15):
-            raise SystemExit("the warning box never appeared")
-        box_ms = (time.monotonic() - shown) * 1000
-        time.sleep(3)
-        print(f"run {run} {label}: warning box {box_ms:.0f} ms after the main window; resident memory "
-              f"after the first alarm sound {rss_kb(p.proc.pid) / 1024:.1f} MB", flush=True)
+    """The first alarm sound: an alarm at the first cycle with its sound on. How long from the
+    alarm (the program's "alarm:" line on standard error) until its sound's stream appears at the
+    audio server (its "new sink-input" event), when the warning box appears after the main
+    window (it follows the sound's end), and the resident memory 3 s after the box. With --peer,
+    the program of before in turn."""
+    server = audio_server()
+    try:
+        for run, label, p, _ in each_in_turn(args, display, ["PlayW=True", "CPUEn=True", "MaxCPUT=1", "MBEn=False"]):
+            shown = time.monotonic()
+            if not wait_viewable(display, "Warning", 15):
+                raise SystemExit("the warning box never appeared")
+            box_ms = (time.monotonic() - shown) * 1000
+            time.sleep(3)
+            sound = ""
+            if p.alarm_lines and p.sound_streams:
+                sound = f"sound {(p.sound_streams[0] - p.alarm_lines[0]) * 1000:.0f} ms after the alarm; "
+            elif p.alarm_lines:
+                sound = "no sound stream seen; "
+            print(f"run {run} {label}: {sound}warning box {box_ms:.0f} ms after the main window; resident memory "
+                  f"after the first alarm sound {rss_kb(p.proc.pid) / 1024:.1f} MB", flush=True)
+    finally:
+        if server:
+            server.terminate()
+            server.wait()
 
 
 def click_delays(display, rounds):
