@@ -5,18 +5,8 @@
 # Usage: tools/sensors-screenshot.sh [BUILD_DIR]   (default build/dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/dev}
-if [ "${VARNO_ON_FAKE_TREE:-}" != 1 ]; then
-  exec env VARNO_ON_FAKE_TREE=1 "$build/tests/sensors/on_fake_tree" big-desktop "$0" "$@"
-fi
-out=docs
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'kill $app 2>/dev/null || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp -noreset 2>/dev/null)
-read -r -u 3 number
-xvfb=$!
-export DISPLAY=":$number" XDG_CONFIG_HOME="$work/config"
+screen=1280x900
+. tools/lib/big-desktop-display.sh "$@"
 (cd "$work" && exec "$OLDPWD/$build/bin/varno" --sensors) &
 app=$!
 for _ in $(seq 100); do xdotool search --name '^Sensors$' >/dev/null 2>&1 && break; sleep 0.1; done

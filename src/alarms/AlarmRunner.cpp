@@ -42,6 +42,23 @@ std::function<void(const QString&)> NoticeOf(const AlarmTargets& targets) {
   return notice;
 }
 
+// The desktop notification of an alarm, sent from the GUI thread (not waited for). Where no
+// notification service answers, the box is shown instead (when a box is wanted as well it is
+// shown anyway); without windows the report's line has told it already.
+void NotifyLater(const QString& message, bool windows, bool box, const AlarmBoxRequest& request,
+                 const std::function<void(const QString&)>& notice) {
+  const bool fallBack = windows && !box;
+  PostToGui([message, fallBack, fallback = request, notice, windows] {
+    SendDesktopNotification(QStringLiteral("VARNO alarm"), message,
+                            [fallBack, fallback, notice, windows](const QString&) {
+                              if (!fallbackNoticeShown.exchange(true) && notice)
+                                notice(windows ? QStringLiteral("No desktop notification service: alarms are shown in a box")
+                                               : QStringLiteral("No desktop notification service"));
+                              if (fallBack) QueueAlarmBox(fallback);
+                            });
+  });
+}
+
 // A number as the input's unit writes it, without the unit.
 std::string InputNumber(std::optional<double> value, InputUnit unit) {
   const std::string text = InputValueText(value, unit);
@@ -79,6 +96,18 @@ QString AlarmEventText(const AlarmEvent& event) {
       return QStringLiteral("The %1 supply is out of range: %2 (nominal %3) !!!").arg(caption, value, limit);
   }
   return {};
+}
+
+std::string AlarmDoneText(const AlarmActions& actions) {
+  std::string done;
+  auto did = [&done](const std::string& what) { done += (done.empty() ? "" : ", ") + what; };
+  if (actions.command) did(actions.commandFree ? "command" : "command not started (still running)");
+  if (actions.notify) did("notification");
+  if (actions.sound) did("sound");
+  if (actions.box) did(actions.boxFree ? "box" : "box already open");
+  if (actions.line) did("line");
+  if (actions.switchedOff) did("switched off");
+  return done;
 }
 
 InputAlarmTexts MakeInputAlarmTexts(const SensorInputLayout& layout, const InputAlarmEvent& event) {
@@ -134,12 +163,8 @@ void AlarmRunner::CheckInputs(TThread& thread, const AlarmTargets& targets, cons
     const bool boxFree = box && !AlarmBoxPending(event.key);
     const bool commandFree = !command.empty() && !AlarmCommandRunning(event.key);
 
-    std::string done;
-    auto did = [&done](const std::string& what) { done += (done.empty() ? "" : ", ") + what; };
-    if (!command.empty()) did(commandFree ? "command" : "command not started (still running)");
-    if (notify) did("notification");
-    if (box) did(boxFree ? "box" : "box already open");
-    if (!windows) did("line");
+    const std::string done = AlarmDoneText({.command = !command.empty(), .commandFree = commandFree, .notify = notify,
+                                            .box = box, .boxFree = boxFree, .line = !windows});
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     TheAlarmLog().Add(std::chrono::duration_cast<std::chrono::seconds>(now).count(), event.key + " " + texts.name,
                       texts.valueText, texts.limitText, done);
@@ -163,19 +188,7 @@ void AlarmRunner::CheckInputs(TThread& thread, const AlarmTargets& targets, cons
     AlarmBoxRequest request;
     request.inputKey = event.key;
     request.text = texts.box;
-    if (notify) {
-      const bool fallBack = windows && !box;
-      AlarmBoxRequest fallback = request;
-      PostToGui([message = texts.message, fallBack, fallback, notice, windows] {
-        SendDesktopNotification(QStringLiteral("VARNO alarm"), message,
-                                [fallBack, fallback, notice, windows](const QString&) {
-                                  if (!fallbackNoticeShown.exchange(true) && notice)
-                                    notice(windows ? QStringLiteral("No desktop notification service: alarms are shown in a box")
-                                                   : QStringLiteral("No desktop notification service"));
-                                  if (fallBack) QueueAlarmBox(fallback);
-                                });
-      });
-    }
+    if (notify) NotifyLater(texts.message, windows, box, request, notice);
     if (boxFree) QueueAlarmBox(std::move(request));
   }
 }
@@ -210,11 +223,7 @@ void AlarmRunner::CheckReadings(TThread& thread, const AlarmTargets& targets, co
 
   const AlarmNotifyMode mode = AlarmSettings.AlarmNotify.load();
   const std::string command = AlarmSettings.AlarmCommand();
-  // Trouble is said in the status line, or without windows as a line of the report.
-  std::function<void(const QString&)> notice = targets.Notice;
-  if (!notice && targets.report) {
-    notice = [report = targets.report](const QString& text) { report("varno: " + text.toStdString()); };
-  }
+  const std::function<void(const QString&)> notice = NoticeOf(targets);
 
   for (const ReadingId id : decision.rearm) {
     std::atomic<bool>* armed = id == ReadingId::CpuTemp ? &Settings.CPUEn : &Settings.MBEn;
@@ -235,14 +244,9 @@ void AlarmRunner::CheckReadings(TThread& thread, const AlarmTargets& targets, co
     const bool boxFree = box && !AlarmBoxPending(event.id);
     const bool commandFree = !command.empty() && !AlarmCommandRunning(event.id);
 
-    std::string done;
-    auto did = [&done](const std::string& what) { done += (done.empty() ? "" : ", ") + what; };
-    if (!command.empty()) did(commandFree ? "command" : "command not started (still running)");
-    if (notify) did("notification");
-    if (sound && (boxFree || !box)) did("sound");
-    if (box) did(boxFree ? "box" : "box already open");
-    if (!windows) did("line");
-    if (temperature) did("switched off");
+    const std::string done = AlarmDoneText({.command = !command.empty(), .commandFree = commandFree, .notify = notify,
+                                            .sound = sound && (boxFree || !box), .box = box, .boxFree = boxFree,
+                                            .line = !windows, .switchedOff = temperature});
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     TheAlarmLog().Add(std::chrono::duration_cast<std::chrono::seconds>(now).count(), event.id, event.value,
                       event.limit, done);
@@ -277,21 +281,7 @@ void AlarmRunner::CheckReadings(TThread& thread, const AlarmTargets& targets, co
     request.id = event.id;
     request.text = text;
     request.device = targets.AudioD1;
-    if (notify) {
-      // Where no notification service answers, the box is shown instead (with "both" it is
-      // shown anyway); without windows the line has told it already.
-      const bool fallBack = windows && !box;
-      AlarmBoxRequest fallback = request;
-      PostToGui([message, fallBack, fallback, notice, windows] {
-        SendDesktopNotification(QStringLiteral("VARNO alarm"), message,
-                                [fallBack, fallback, notice, windows](const QString&) {
-                                  if (!fallbackNoticeShown.exchange(true) && notice)
-                                    notice(windows ? QStringLiteral("No desktop notification service: alarms are shown in a box")
-                                                   : QStringLiteral("No desktop notification service"));
-                                  if (fallBack) QueueAlarmBox(fallback);
-                                });
-      });
-    }
+    if (notify) NotifyLater(message, windows, box, request, notice);
 
     if (boxFree) {
       if (sound) request.soundFile = soundFile;

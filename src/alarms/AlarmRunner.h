@@ -26,6 +26,22 @@ struct InputAlarmTexts {
 };
 InputAlarmTexts MakeInputAlarmTexts(const SensorInputLayout& layout, const InputAlarmEvent& event);
 
+// What was done about one alarm, for its line in the alarm log.
+struct AlarmActions {
+  bool command = false;      // an alarm command is set
+  bool commandFree = false;  // and none for this alarm is still running: it was started
+  bool notify = false;       // a desktop notification
+  bool sound = false;
+  bool box = false;          // a warning box wanted
+  bool boxFree = false;      // and none for this alarm is open yet: it was queued
+  bool line = false;         // a line of the report (without windows)
+  bool switchedOff = false;  // the alarm switched itself off
+};
+// "command, notification, sound, box, line, switched off" as far as they were done, in that
+// order; "command not started (still running)" and "box already open" where one was wanted but
+// the last is still there.
+std::string AlarmDoneText(const AlarmActions& actions);
+
 class AlarmRunner {
  public:
   explicit AlarmRunner(AlarmPolicy::Clock clock = [] { return std::chrono::steady_clock::now(); });

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the export module when the program is first asked to serve.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-
 #include "ExportServer.h"
+#include "PluginModule.h"
 
 namespace {
 
@@ -15,11 +11,8 @@ QString& ModulePathOverride() {
 }
 
 QString ModulePath() {
-  if (!ModulePathOverride().isEmpty()) return ModulePathOverride();
-  const QDir programDir(QCoreApplication::applicationDirPath());
-  const QString beside = programDir.filePath(QStringLiteral(VARNO_EXPORT_MODULE_NAME));
-  if (QFileInfo::exists(beside)) return beside;
-  return QDir::cleanPath(programDir.filePath(QStringLiteral(VARNO_EXPORT_MODULE_FROM_PROGRAM)));
+  return platform::PluginModulePath(ModulePathOverride(), QStringLiteral(VARNO_EXPORT_MODULE_NAME),
+                                    QStringLiteral(VARNO_EXPORT_MODULE_FROM_PROGRAM));
 }
 
 }  // namespace
@@ -35,10 +28,10 @@ ExportServerStart StartServerFromModule(std::string_view text, std::shared_ptr<c
   static std::string reason;
   if (!tried) {
     tried = true;
-    QLibrary library(ModulePath());
-    auto* entry = reinterpret_cast<ExportModuleEntry*>(library.resolve(kExportModuleSymbol));
+    QString loadError;
+    auto* entry = reinterpret_cast<ExportModuleEntry*>(platform::ResolvePluginEntry(ModulePath(), kExportModuleSymbol, &loadError));
     if (entry != nullptr) start = entry();
-    if (start == nullptr) reason = "the export module cannot be loaded: " + library.errorString().toStdString();
+    if (start == nullptr) reason = "the export module cannot be loaded: " + loadError.toStdString();
   }
   if (start == nullptr) {
     ExportServerStart result;

@@ -2,10 +2,7 @@
 // Loading the audio module at the first sound.
 #include "AudioModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include "PluginModule.h"
 
 namespace platform {
 
@@ -16,11 +13,8 @@ QString& ModulePathOverride() {
 }
 
 QString ModulePath() {
-  if (!ModulePathOverride().isEmpty()) return ModulePathOverride();
-  const QDir programDir(QCoreApplication::applicationDirPath());
-  const QString beside = programDir.filePath(QStringLiteral(VARNO_AUDIO_MODULE_NAME));
-  if (QFileInfo::exists(beside)) return beside;
-  return QDir::cleanPath(programDir.filePath(QStringLiteral(VARNO_AUDIO_MODULE_FROM_PROGRAM)));
+  return PluginModulePath(ModulePathOverride(), QStringLiteral(VARNO_AUDIO_MODULE_NAME),
+                          QStringLiteral(VARNO_AUDIO_MODULE_FROM_PROGRAM));
 }
 }  // namespace
 
@@ -34,10 +28,10 @@ const AudioModule* LoadAudioModule(QString* error) {
   static QString reason;
   if (!tried) {
     tried = true;
-    QLibrary library(ModulePath());
-    auto* entry = reinterpret_cast<AudioModuleEntry*>(library.resolve(kAudioModuleSymbol));
+    QString loadError;
+    auto* entry = reinterpret_cast<AudioModuleEntry*>(ResolvePluginEntry(ModulePath(), kAudioModuleSymbol, &loadError));
     if (entry != nullptr) module = entry();
-    if (module == nullptr) reason = library.errorString();
+    if (module == nullptr) reason = loadError;
   }
   if (error != nullptr) *error = reason;
   return module;

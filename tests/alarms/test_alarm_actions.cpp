@@ -64,6 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"prog \"open", std::nullopt}, SplitCase{"", std::nullopt}, SplitCase{"   ", std::nullopt},
                     SplitCase{"\"\" arg", std::nullopt}));
 
+// What the log line says was done, for the readings' alarms and the inputs' (no sound, no switch).
+struct DoneCase {
+  AlarmActions actions;
+  const char* expect;
+};
+
+class AlarmDone : public testing::TestWithParam<DoneCase> {};
+
+TEST_P(AlarmDone, NamesEachStepInItsOrder) { EXPECT_EQ(AlarmDoneText(GetParam().actions), GetParam().expect); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlarmDone,
+    testing::Values(DoneCase{{}, ""},
+                    DoneCase{{.box = true, .boxFree = true}, "box"},
+                    DoneCase{{.notify = true, .switchedOff = true}, "notification, switched off"},
+                    DoneCase{{.command = true, .commandFree = true, .notify = true, .sound = true, .box = true,
+                              .boxFree = true, .line = true, .switchedOff = true},
+                             "command, notification, sound, box, line, switched off"},
+                    DoneCase{{.command = true, .box = true}, "command not started (still running), box already open"},
+                    DoneCase{{.command = true, .commandFree = true, .notify = true, .line = true},
+                             "command, notification, line"},
+                    DoneCase{{.sound = true, .box = true, .switchedOff = true}, "sound, box already open, switched off"}));
+
 TEST(AlarmLog, KeepsTheLast200AndFormatsEachLine) {
   AlarmLog log;
   log.setEchoToStderr(false);
