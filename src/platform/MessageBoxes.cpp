@@ -59,7 +59,12 @@ void placeBesideTheProgramsWindow(QWidget* box) {
   const QRect area = owner->screen()->availableGeometry();
   const QRect near = owner->frameGeometry();
   box->adjustSize();
-  const QSize size = box->size();
+  // The box's frame is not known before it is shown, and its place is then taken for its inside:
+  // its frame is reckoned as its owner's, so the frame, not only the inside, stays off the owner.
+  const QRect inside = owner->geometry();
+  const QMargins frame(inside.left() - near.left(), inside.top() - near.top(), near.right() - inside.right(),
+                       near.bottom() - inside.bottom());
+  const QSize size = box->size().grownBy(frame);
   constexpr int kGap = 4;
   const auto clampX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width())); };
   const auto clampY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height())); };
@@ -76,7 +81,7 @@ void placeBesideTheProgramsWindow(QWidget* box) {
       at = side.topLeft();
       break;
     }
-  box->move(clampX(at.x()), clampY(at.y()));
+  box->move(QPoint(clampX(at.x()), clampY(at.y())) + QPoint(frame.left(), frame.top()));
 }
 
 // The alarm's warning box blocks nobody: the windows stay usable while it is open, and the
