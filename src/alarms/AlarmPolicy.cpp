@@ -132,13 +132,23 @@ std::vector<InputAlarmEvent> AlarmPolicy::EvaluateInputs(const SensorInputs& inp
   if (!inputs.layout) return fire;
   const TimePoint now = clock_();
   const SensorInputLayout& layout = *inputs.layout;
+  if (inputs.layout != keyedLayout_) {
+    // The keys once per scan, not at every cycle.
+    keyedLayout_ = inputs.layout;
+    keys_.clear();
+    lowerKeys_.clear();
+    for (const SensorInputInfo& info : layout.inputs) {
+      keys_.push_back(InputKey(layout.devices[info.device], info));
+      lowerKeys_.push_back(LowerKey(keys_.back()));
+    }
+  }
   for (std::size_t i = 0; i < layout.inputs.size() && i < inputs.values.size(); ++i) {
     const SensorInputInfo& info = layout.inputs[i];
     const SensorInputValue& raw = inputs.values[i];
     SensorInputValue v = raw;
     v.value = Shown(raw.value, info.unit);
-    std::string key = layout.devices[info.device].chip + "/" + info.name;
-    const std::string lower = LowerKey(key);
+    const std::string& key = keys_[i];
+    const std::string& lower = lowerKeys_[i];
     const std::optional<double> high = LimitOf(options.high, lower);
     const std::optional<double> low = LimitOf(options.low, lower);
     if (!high && !low && !options.chipLimits) {

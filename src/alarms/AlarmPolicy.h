@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -111,4 +112,8 @@ class AlarmPolicy {
   Clock clock_;
   std::array<Track, kReadingCount> tracks_{};
   std::unordered_map<std::string, Track> inputTracks_;
+  // The inputs' keys of the layout last seen, as spelt and in lower case, by the layout's inputs.
+  std::shared_ptr<const SensorInputLayout> keyedLayout_;
+  std::vector<std::string> keys_;
+  std::vector<std::string> lowerKeys_;
 };

@@ -44,7 +44,7 @@ void InputHistory::Map(const SensorInputs& inputs) {
     const SensorInputInfo& info = layout_->inputs[i];
     if (info.device >= layout_->devices.size()) continue;
     const SensorDevice& device = layout_->devices[info.device];
-    std::string key = device.chip + "/" + info.name;
+    std::string key = InputKey(device, info);
     auto found = std::find_if(columns_.begin(), columns_.end(), [&key](const Column& c) { return c.key == key; });
     if (found == columns_.end()) {
       if (columns_.size() >= kMaxInputs) continue;

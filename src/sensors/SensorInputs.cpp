@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+std::string InputKey(const SensorDevice& device, const SensorInputInfo& input) { return device.chip + "/" + input.name; }
+
 std::string_view UnitText(InputUnit unit) {
   switch (unit) {
     case InputUnit::Celsius:

@@ -48,6 +48,10 @@ struct SensorInputInfo {
   const std::string& Caption() const { return label.empty() ? name : label; }
 };
 
+// An input's stable key, "chip/input" ("nct6798-isa-0290/fan2"): the chip's stable name and the
+// kernel's input, the same at every boot. The settings, the history and the alarms name inputs by it.
+std::string InputKey(const SensorDevice& device, const SensorInputInfo& input);
+
 // The devices and inputs of one scan. Shared, never changed once made: a new scan makes a new one.
 struct SensorInputLayout {
   std::uint64_t generation = 0;  // a new number for every scan

@@ -200,9 +200,9 @@ QVariant SensorsModel::InputData(std::size_t i, int column, int role) const {
     case kFilterRole:
       return Text(input.Caption() + " " + input.name);
     case kInputKeyRole:
-      return Text(layout_->devices[input.device].chip + "/" + input.name);
+      return Text(InputKey(layout_->devices[input.device], input));
     case Qt::ToolTipRole:
-      return Text(layout_->devices[input.device].chip + "/" + input.name);
+      return Text(InputKey(layout_->devices[input.device], input));
     case Qt::TextAlignmentRole:
       return column == Label || column == Alarm ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::DecorationRole:

@@ -30,11 +30,6 @@ QPointer<TSensorsForm>& TheSensorsForm() {
 // The row's caption: "CPU temperature", "+12 V".
 QString RowCaption(const ReadingInfo& info) { return QString::fromUtf8(info.caption); }
 
-// How a settings value names the input: the stable chip name, which stays the same at every boot.
-std::string ChoiceValue(const SensorDevice& device, const SensorInputInfo& input) {
-  return device.chip + "/" + input.name;
-}
-
 }  // namespace
 
 TSensorsForm::TSensorsForm(QWidget* parent) : TForm(parent) {
@@ -96,7 +91,7 @@ QMenu* TSensorsForm::MenuFor(const QModelIndex& proxyIndex) {
   if (device == nullptr) return nullptr;
   auto* menu = new QMenu(QString::fromStdString(input->Caption()));
   menu->setObjectName(QStringLiteral("SensorMenu"));
-  const std::string value = ChoiceValue(*device, *input);
+  const std::string value = InputKey(*device, *input);
   for (const ReadingInfo& info : kReadingTable) {
     QAction* action = menu->addAction(QCoreApplication::translate("Sensors", "Show as %1").arg(RowCaption(info)));
     action->setObjectName(QStringLiteral("ShowAs_") + QString::fromLatin1(info.key));

@@ -79,7 +79,7 @@ TrayInputShown ShowTrayInput(const SensorInputs& inputs, const std::string& key,
     const SensorInputInfo& info = layout.inputs[i];
     if (info.device >= layout.devices.size()) continue;
     const SensorDevice& device = layout.devices[info.device];
-    if (device.chip + "/" + info.name != key) continue;
+    if (InputKey(device, info) != key) continue;
     const SensorInputValue& value = inputs.values[i];
     std::optional<double> inUnit = value.value;
     if (info.unit == InputUnit::Celsius && inUnit && !celsius) inUnit = *inUnit * 9.0 / 5.0 + 32.0;
