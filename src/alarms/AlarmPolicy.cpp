@@ -2,6 +2,7 @@
 // AlarmPolicy: when the optional alarms fire.
 #include "AlarmPolicy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -115,7 +116,9 @@ std::optional<double> LimitOf(const std::vector<std::pair<std::string, std::opti
 // 26.0, whatever binary fraction below it the driver's value became.
 std::optional<double> Shown(std::optional<double> value, InputUnit unit) {
   if (!value) return value;
-  const double scale = std::pow(10.0, UnitDecimals(unit));
+  // A table, not pow(): the maths library's pow would stay in memory for this alone.
+  constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0};
+  const double scale = kScales[std::clamp(UnitDecimals(unit), 0, 3)];
   return std::round(*value * scale) / scale;
 }
 

@@ -8,8 +8,23 @@
 namespace platform {
 
 namespace {
+// y to the power 2.4 for y in (0, 1]: y² times the fifth root of y², the root by Newton's method,
+// which falls towards it from 1 and stops where it falls no further. Done here, not by pow():
+// pow's code and tables are the only part of the maths library the program would otherwise keep
+// in memory (about 240 kB), for a few colours worked out at the start.
+double PowerTwoPointFour(double y) {
+  const double square = y * y;
+  double root = 1.0;
+  for (int step = 0; step < 100; ++step) {
+    const double next = (4.0 * root + square / (root * root * root * root)) / 5.0;
+    if (!(next < root)) break;
+    root = next;
+  }
+  return square * root;
+}
+
 double Linear(double channel) {
-  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  return channel <= 0.04045 ? channel / 12.92 : PowerTwoPointFour((channel + 0.055) / 1.055);
 }
 
 double Luminance(const QColor& c) {

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -285,6 +286,17 @@ TEST(Colours, ContrastRatioAsTheAccessibilityRulesCountIt) {
                         Case{QColor(0xFF, 0, 0), Qt::white, 4.0}, Case{QColor(0, 0, 0xFF), Qt::white, 8.59}}) {
     EXPECT_NEAR(platform::ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString();
     EXPECT_NEAR(platform::ContrastRatio(c.b, c.a), c.ratio, 0.01) << "either way round";
+  }
+}
+
+// Against black every grey's ratio is its luminance's: the sRGB curve, exact to the last digits
+// for each of the 256 levels (the curve's power is worked out without pow()).
+TEST(Colours, EveryGreysLuminanceFollowsTheSrgbCurve) {
+  for (int level = 0; level <= 255; ++level) {
+    const double channel = QColor(level, level, level).redF();  // as the colour holds it
+    const double linear = channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    EXPECT_NEAR(platform::ContrastRatio(QColor(level, level, level), Qt::black), (linear + 0.05) / 0.05, 1e-12)
+        << "level " << level;
   }
 }
 

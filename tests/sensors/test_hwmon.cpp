@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "BoardState.h"
+#include "DeviceNames.h"
 #include "HwmonMapping.h"
 #include "HwmonSource.h"
 #include "IniFile.h"
@@ -1216,6 +1218,25 @@ const DeviceCase kDeviceCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Trees, DeviceNamesTest, ::testing::ValuesIn(kDeviceCases),
                          [](const auto& info) { return std::string(info.param.tree); });
+
+// The system's own hardware database names a device every release of it knows; libudev is opened
+// only for the lookup, so nothing of it stays mapped once the chips are named.
+TEST(HardwareDatabase, NamesAKnownDeviceAndLeavesLibudevUnmapped) {
+  auto libudevMapped = [] {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find("libudev.so") != std::string::npos;
+  };
+  ASSERT_FALSE(libudevMapped()) << "the test itself maps libudev";
+  const std::string model = hwmon::HardwareDatabaseModel("pci:v00008086d00001237sv00000000sd00000000bc06sc00i00");
+  if (model.empty() && !std::filesystem::exists("/usr/lib/udev/hwdb.bin") &&
+      !std::filesystem::exists("/etc/udev/hwdb.bin")) {
+    GTEST_SKIP() << "this system has no hardware database";
+  }
+  EXPECT_EQ(model, "440FX - 82441FX PMC [Natoma]");
+  EXPECT_FALSE(libudevMapped());
+  EXPECT_EQ(hwmon::HardwareDatabaseModel(""), "");
+}
 
 // Values, limits and alarm flags of single inputs on the big desktop, as the Sensors window gets them.
 TEST_F(KernelTreeTest, EveryInputCarriesItsLabelUnitLimitsAndAlarm) {

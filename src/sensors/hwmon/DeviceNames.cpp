@@ -2,6 +2,7 @@
 // Names a person knows for the devices behind hwmon chips: the hardware database's model, the drive's model, a kind by driver and class.
 #include "DeviceNames.h"
 
+#include <dlfcn.h>
 #include <libudev.h>
 
 #include <algorithm>
@@ -68,30 +69,57 @@ std::string DriveModel(const fs::path& device) {
   return ModelBelow(device / "device");
 }
 
+// libudev's hardware database, opened for one lookup and closed after it: it is needed only while
+// the chips are named, and neither the library nor the database it maps stays in memory for the
+// rest of the run. Without the library or the database every lookup finds nothing.
+struct Udev {
+  void* library = ::dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);
+  decltype(&udev_new) newContext = Bind<decltype(&udev_new)>("udev_new");
+  decltype(&udev_unref) unrefContext = Bind<decltype(&udev_unref)>("udev_unref");
+  decltype(&udev_hwdb_new) newHwdb = Bind<decltype(&udev_hwdb_new)>("udev_hwdb_new");
+  decltype(&udev_hwdb_unref) unrefHwdb = Bind<decltype(&udev_hwdb_unref)>("udev_hwdb_unref");
+  decltype(&udev_hwdb_get_properties_list_entry) properties =
+      Bind<decltype(&udev_hwdb_get_properties_list_entry)>("udev_hwdb_get_properties_list_entry");
+  decltype(&udev_list_entry_get_next) next = Bind<decltype(&udev_list_entry_get_next)>("udev_list_entry_get_next");
+  decltype(&udev_list_entry_get_name) nameOf = Bind<decltype(&udev_list_entry_get_name)>("udev_list_entry_get_name");
+  decltype(&udev_list_entry_get_value) valueOf =
+      Bind<decltype(&udev_list_entry_get_value)>("udev_list_entry_get_value");
+  udev* context = newContext && unrefContext && newHwdb && unrefHwdb && properties && next && nameOf && valueOf
+                      ? newContext()
+                      : nullptr;
+  udev_hwdb* hwdb = context ? newHwdb(context) : nullptr;
+
+  Udev() = default;
+  Udev(const Udev&) = delete;
+  Udev& operator=(const Udev&) = delete;
+  ~Udev() {
+    if (hwdb) unrefHwdb(hwdb);
+    if (context) unrefContext(context);
+    if (library) ::dlclose(library);
+  }
+
+  template <typename F>
+  F Bind(const char* symbol) const {
+    return library ? reinterpret_cast<F>(::dlsym(library, symbol)) : nullptr;
+  }
+};
+
 }  // namespace
 
 std::string HardwareDatabaseModel(std::string_view modalias) {
-  struct Udev {
-    udev* context = udev_new();
-    udev_hwdb* hwdb = context ? udev_hwdb_new(context) : nullptr;
-    ~Udev() {
-      if (hwdb) udev_hwdb_unref(hwdb);
-      if (context) udev_unref(context);
-    }
-  };
   if (modalias.empty()) return {};
   const Udev udev;
   if (udev.hwdb == nullptr) return {};
   const std::string key(modalias);
   std::string model;
   std::string vendor;
-  for (udev_list_entry* entry = udev_hwdb_get_properties_list_entry(udev.hwdb, key.c_str(), 0); entry != nullptr;
-       entry = udev_list_entry_get_next(entry)) {
-    const std::string_view name = udev_list_entry_get_name(entry);
-    const char* value = udev_list_entry_get_value(entry);
-    if (value == nullptr) continue;
-    if (name == "ID_MODEL_FROM_DATABASE") model = value;
-    if (name == "ID_VENDOR_FROM_DATABASE") vendor = value;
+  for (udev_list_entry* entry = udev.properties(udev.hwdb, key.c_str(), 0); entry != nullptr;
+       entry = udev.next(entry)) {
+    const char* name = udev.nameOf(entry);
+    const char* value = udev.valueOf(entry);
+    if (name == nullptr || value == nullptr) continue;
+    if (std::string_view(name) == "ID_MODEL_FROM_DATABASE") model = value;
+    if (std::string_view(name) == "ID_VENDOR_FROM_DATABASE") vendor = value;
   }
   return !model.empty() ? model : vendor;
 }
