@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "OutsideFile.h"
 #include "SettingsPath.h"
@@ -78,12 +78,16 @@ AutostartChoice ReadAutostart(const std::string& path) {
   std::string reason;
   const std::optional<std::string> text = ReadRegularFile(path, kLargestEntry, error, reason);
   if (!text) return AutostartChoice::Off;
-  std::istringstream lines(*text);
-  std::string line;
+  // Split by hand, not with a string stream: that would set up the C++ library's locales, whose
+  // code would then stay in memory for the rest of the run, for one small file.
+  std::string_view rest = *text;
   bool inEntry = false;
   std::string exec;
   bool off = false;
-  while (std::getline(lines, line)) {
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     const std::string trimmed = Trimmed(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
     if (trimmed.front() == '[') {

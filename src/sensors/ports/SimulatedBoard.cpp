@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <iostream>
+#include <ostream>
+#include <streambuf>
 #include <system_error>
 #include <utility>
 
@@ -19,11 +20,45 @@
 
 namespace sensors {
 
+namespace {
+
+// Standard error as a C++ stream, made at its first use. Not std::cerr: <iostream>'s start-up
+// object would set up the C++ library's streams and locales in every run of the program, simulated
+// or not (a few hundred kB of its code kept in memory), for messages most runs never print.
+class StandardErrorBuffer final : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    std::streamsize written = 0;
+    while (written < count) {
+      const ssize_t n = ::write(STDERR_FILENO, text + written, static_cast<std::size_t>(count - written));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += n;
+    }
+    return written;
+  }
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char c = traits_type::to_char_type(ch);
+    return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+  }
+};
+
+// Where a board file's messages go: the caller's stream, else standard error.
+std::ostream& Diagnostics(std::ostream* given) {
+  if (given != nullptr) return *given;
+  static StandardErrorBuffer buffer;
+  static std::ostream standardError(&buffer);
+  return standardError;
+}
+
+}  // namespace
+
 // Where the readings come from between refreshes.
 struct SimulatedBoard::Source {
   virtual ~Source() = default;
   // The readings as of now, or nullopt to keep the present ones.
-  virtual std::optional<BoardState> Poll(Clock::time_point now, std::ostream& diagnostics) = 0;
+  virtual std::optional<BoardState> Poll(Clock::time_point now, std::ostream* diagnostics) = 0;
 };
 
 namespace {
@@ -39,7 +74,7 @@ class MovingSource final : public SimulatedBoard::Source {
  public:
   explicit MovingSource(SimulatedBoard::Clock::time_point start) : start_(start) {}
 
-  std::optional<BoardState> Poll(SimulatedBoard::Clock::time_point now, std::ostream&) override {
+  std::optional<BoardState> Poll(SimulatedBoard::Clock::time_point now, std::ostream*) override {
     return BuiltInBoardState(now - start_);
   }
 
@@ -87,7 +122,7 @@ class FileSource final : public SimulatedBoard::Source {
   explicit FileSource(std::string path) : path_(std::move(path)) {}
 
   std::optional<BoardState> Poll(SimulatedBoard::Clock::time_point,
-                                 std::ostream& diagnostics) override {
+                                 std::ostream* diagnostics) override {
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
       ReportUnreadable(diagnostics, std::generic_category().message(errno));
@@ -111,7 +146,7 @@ class FileSource final : public SimulatedBoard::Source {
     if (lastContent_ && text == *lastContent_) return std::nullopt;
 
     BoardState state = DefaultBoardState();
-    ApplyBoardFile(text, state, diagnostics, path_);
+    ApplyBoardFile(text, state, Diagnostics(diagnostics), path_);
     lastContent_ = std::move(text);
     return state;
   }
@@ -119,11 +154,12 @@ class FileSource final : public SimulatedBoard::Source {
  private:
   static constexpr std::chrono::seconds kStampResolution{1};
 
-  void ReportUnreadable(std::ostream& diagnostics, const std::string& reason) {
+  void ReportUnreadable(std::ostream* diagnostics, const std::string& reason) {
     if (unreadableReported_) return;
     unreadableReported_ = true;
-    diagnostics << TextForMessage(path_) << ": " << reason << "; the simulated board keeps its last readings\n";
-    diagnostics.flush();
+    std::ostream& out = Diagnostics(diagnostics);
+    out << TextForMessage(path_) << ": " << reason << "; the simulated board keeps its last readings\n";
+    out.flush();
   }
 
   std::string path_;
@@ -331,8 +367,7 @@ void SimulatedBoard::RefreshIfDue() {
 void SimulatedBoard::Refresh(Clock::time_point now) {
   if (!source_) return;
   lastRefresh_ = now;
-  std::ostream& diagnostics = options_.diagnostics ? *options_.diagnostics : std::cerr;
-  if (auto state = source_->Poll(now, diagnostics)) ApplyState(*state);
+  if (auto state = source_->Poll(now, options_.diagnostics)) ApplyState(*state);
 }
 
 std::unique_ptr<PortDriver> MakeSimulatedBoard(const std::optional<std::string>& boardFile) {
