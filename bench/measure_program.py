@@ -217,17 +217,28 @@ def cpu_seconds(pid):
     return ticks / os.sysconf("SC_CLK_TCK"), precise / 1e9
 
 
+def switches(pid, task):
+    """A thread's context switches so far: (voluntary, involuntary). A voluntary one is the thread
+    going to wait, so each is followed by a wake-up; an involuntary one is the thread preempted
+    while it runs (on two shared cores, mostly by the X server it has just handed work to)."""
+    with open(f"/proc/{pid}/task/{task}/status") as f:
+        text = f.read()
+    voluntary = int(re.search(r"^voluntary_ctxt_switches:\s+(\d+)", text, re.M).group(1))
+    involuntary = int(re.search(r"^nonvoluntary_ctxt_switches:\s+(\d+)", text, re.M).group(1))
+    return voluntary, involuntary
+
+
 def wakeups(pid):
-    """Context switches of all the process's threads so far: each is a wake-up from a wait."""
-    total = 0
+    """Wake-ups and preemptions of all the process's threads so far."""
+    woken = preempted = 0
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                text = f.read()
-            total += sum(int(n) for n in re.findall(r"(?:nonvoluntary|voluntary)_ctxt_switches:\s+(\d+)", text))
+            voluntary, involuntary = switches(pid, task)
         except OSError:
-            pass
-    return total
+            continue
+        woken += voluntary
+        preempted += involuntary
+    return woken, preempted
 
 
 def rss_kb(pid):
@@ -360,7 +371,8 @@ def measure_idle(args, display):
         scale = 60.0 / args.seconds
         print(f"round {run}, {label}: idle at 1 s interval: {(precise1 - precise0) * scale:.3f} s CPU per minute "
               f"(clock ticks: {(ticks1 - ticks0) * scale:.2f} s); "
-              f"wake-ups {(woken1 - woken0) / args.seconds:.1f} a second (all threads); "
+              f"wake-ups {(woken1[0] - woken0[0]) / args.seconds:.1f} a second (all threads; "
+              f"preempted besides {(woken1[1] - woken0[1]) / args.seconds:.1f} a second); "
               f"resident memory after {args.settle + args.seconds:.0f} s: {rss / 1024:.1f} MB", flush=True)
     args.runs = runs
 
@@ -387,18 +399,15 @@ def measure_history(args, display):
 
 
 def thread_wakeups(pid):
-    """Context switches per thread name."""
+    """Wake-ups and preemptions per thread name."""
     counts = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/comm") as f:
                 name = f.read().strip()
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                text = f.read()
+            counts[f"{name}/{task}"] = switches(pid, task)
         except OSError:
             continue
-        n = sum(int(v) for v in re.findall(r"(?:nonvoluntary|voluntary)_ctxt_switches:\s+(\d+)", text))
-        counts[f"{name}/{task}"] = n
     return counts
 
 
@@ -420,11 +429,13 @@ def measure_graphs(args, display):
         time.sleep(args.seconds)
         _, cpu1 = cpu_seconds(p.proc.pid)
         threads1 = thread_wakeups(p.proc.pid)
-        woken = {t: threads1[t] - threads0.get(t, 0) for t in threads1}
-        busy = ", ".join(f"{t.split('/')[0]} {n / args.seconds:.1f}" for t, n in
-                         sorted(woken.items(), key=lambda item: -item[1]) if n > 0)
+        woken = {t: [n - threads0.get(t, (0, 0))[i] for i, n in enumerate(threads1[t])] for t in threads1}
+        busy = ", ".join(f"{t.split('/')[0]} {n[0] / args.seconds:.1f}" for t, n in
+                         sorted(woken.items(), key=lambda item: -item[1][0]) if n[0] > 0)
+        preempted = sum(n[1] for n in woken.values())
         print(f"run {run} {label}: history open at 1 s: {(cpu1 - cpu0) * 60 / args.seconds:.3f} s CPU a minute, "
-              f"{sum(woken.values()) / args.seconds:.1f} wake-ups a second ({busy})", flush=True)
+              f"{sum(n[0] for n in woken.values()) / args.seconds:.1f} wake-ups a second ({busy}); "
+              f"preempted besides {preempted / args.seconds:.1f} a second", flush=True)
 
 
 def audio_server():

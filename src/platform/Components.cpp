@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -22,7 +23,40 @@ namespace platform {
 QColor penOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::WindowText); }
 QColor backgroundOr(const QColor& c, const QWidget* w) { return c.isValid() ? c : w->palette().color(QPalette::Window); }
 
+QImage XpmFromText(const QByteArray& text) {
+  std::vector<QByteArray> lines;
+  for (qsizetype at = text.indexOf('{'); at >= 0 && (at = text.indexOf('"', at)) >= 0;) {
+    const qsizetype end = text.indexOf('"', at + 1);
+    if (end < 0) return {};
+    lines.push_back(text.mid(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  if (lines.empty()) return {};
+  const QList<QByteArray> header = lines.front().simplified().split(' ');
+  if (header.size() < 4) return {};
+  bool ok[4] = {};
+  const int width = header[0].toInt(&ok[0]), height = header[1].toInt(&ok[1]);
+  const int colours = header[2].toInt(&ok[2]), perPixel = header[3].toInt(&ok[3]);
+  if (!(ok[0] && ok[1] && ok[2] && ok[3]) || width <= 0 || height <= 0 || colours <= 0 || perPixel <= 0 ||
+      lines.size() != static_cast<std::size_t>(1 + colours + height))
+    return {};
+  for (std::size_t row = 1 + static_cast<std::size_t>(colours); row < lines.size(); ++row)
+    if (lines[row].size() != qsizetype{width} * perPixel) return {};
+  std::vector<const char*> array;
+  for (const QByteArray& line : lines) array.push_back(line.constData());
+  return QImage(array.data());
+}
+
 QPixmap LoadImageFile(const QString& path) {
+  // The program's own XPM pictures (its icons and button glyphs) are read from their text here:
+  // an image reader would first look through every image-format plug-in installed, at each start.
+  if (path.startsWith(QLatin1String(":/")) && path.endsWith(QLatin1String(".xpm"), Qt::CaseInsensitive)) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QImage image = XpmFromText(file.readAll());
+      if (!image.isNull()) return QPixmap::fromImage(image);
+    }
+  }
   QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
   reader.setAutoDetectImageFormat(false);
   return QPixmap::fromImageReader(&reader);

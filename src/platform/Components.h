@@ -239,4 +239,7 @@ QColor backgroundOr(const QColor& c, const QWidget* w);  // c, or the dialog bac
 // An image file (glyph, icon) read in the format its suffix names: no image plug-in is loaded
 // to guess it from the contents. A null pixmap when it cannot be read.
 QPixmap LoadImageFile(const QString& path);
+// An XPM picture from its C text: the text's quoted strings in order are the picture's lines.
+// Null unless the header's size, colours and characters per pixel match the lines there are.
+QImage XpmFromText(const QByteArray& text);
 }  // namespace platform

@@ -5,6 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QFile>
+#include <QDir>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -286,6 +289,49 @@ TEST(Colours, ContrastRatioAsTheAccessibilityRulesCountIt) {
                         Case{QColor(0xFF, 0, 0), Qt::white, 4.0}, Case{QColor(0, 0, 0xFF), Qt::white, 8.59}}) {
     EXPECT_NEAR(platform::ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString();
     EXPECT_NEAR(platform::ContrastRatio(c.b, c.a), c.ratio, 0.01) << "either way round";
+  }
+}
+
+// The program's own pictures read from their text give what the image reader gives, pixel for
+// pixel; a text whose lines do not match its header gives no picture.
+TEST(Pictures, XpmTextGivesTheImageReadersPicture) {
+  int seen = 0;
+  for (const char* folder : {"icons", "glyphs"}) {
+    const QDir dir(QStringLiteral(VARNO_RESOURCES_DIR "/") + QLatin1String(folder));
+    for (const QString& name : dir.entryList({QStringLiteral("*.xpm")})) {
+      QFile file(dir.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+      const QImage fromText = platform::XpmFromText(file.readAll());
+      QImageReader reader(dir.filePath(name), "xpm");
+      const QImage fromReader = reader.read();
+      ASSERT_FALSE(fromReader.isNull()) << name.toStdString();
+      EXPECT_EQ(fromText.convertToFormat(QImage::Format_ARGB32), fromReader.convertToFormat(QImage::Format_ARGB32))
+          << name.toStdString();
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 0) << "no pictures found";
+}
+
+TEST(Pictures, XpmTextNotMatchingItsHeaderGivesNoPicture) {
+  struct Case {
+    const char* text;
+    bool picture;
+  };
+  for (const Case& c : {
+           Case{"{ \"2 2 1 1\", \". c #FF0000\", \"..\", \"..\" }", true},
+           Case{"{ \"2 2 1 1\", \". c #FF0000\", \"..\" }", false},            // a row missing
+           Case{"{ \"2 2 1 1\", \". c #FF0000\", \"..\", \".\" }", false},     // a row too short
+           Case{"{ \"2 2 2 1\", \". c #FF0000\", \"..\", \"..\" }", false},    // a colour missing
+           Case{"{ \"2 2 1\", \". c #FF0000\", \"..\", \"..\" }", false},      // no characters per pixel
+           Case{"{ \"2 x 1 1\", \". c #FF0000\", \"..\", \"..\" }", false},    // not a number
+           Case{"{ \"2 2 1 1\", \". c #FF0000\", \"..\", \"..", false},        // unclosed
+           Case{"no picture at all", false}}) {
+    const QImage image = platform::XpmFromText(QByteArray(c.text));
+    EXPECT_EQ(!image.isNull(), c.picture) << c.text;
+    if (c.picture) {
+      EXPECT_EQ(image.pixelColor(1, 1), QColor(0xFF, 0, 0)) << c.text;
+    }
   }
 }
 
