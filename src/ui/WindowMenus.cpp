@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' context menus: the entries that open the alarm, history and Sensors windows, and
-// the double-click on a reading. Apart from those windows: this runs at every start and the
-// double-click's filter sees every event of the readings, while the windows' own code is linked
-// with the code used only on demand (src/app/OnDemandCode.ld).
+// the double-click on a reading that opens the history.
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
